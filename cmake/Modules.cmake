@@ -1,0 +1,53 @@
+# halcyra_module(NAME [SOURCES_RECURSE] [DEPS target...])
+# One library target per folder: halcyra_<NAME>, built from the folder's *.cpp files
+# (with SOURCES_RECURSE also those of its subfolders that have no CMakeLists.txt).
+# Headers are included as "<folder path below src>/<file>.h".
+function(halcyra_module name)
+  cmake_parse_arguments(M "SOURCES_RECURSE" "" "DEPS" ${ARGN})
+  if(M_SOURCES_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    # Subfolders with their own CMakeLists.txt are targets of their own.
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(list ${own_lists})
+      get_filename_component(dir ${list} DIRECTORY)
+      list(FILTER sources EXCLUDE REGEX "^${dir}/")
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(sources)
+    add_library(halcyra_${name} STATIC ${sources})
+    target_include_directories(halcyra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(halcyra_${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(halcyra_${name} INTERFACE)
+    target_include_directories(halcyra_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(halcyra_${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# Adds every direct or nested subfolder of DIR that has a CMakeLists.txt, except src/main.
+function(halcyra_add_subdirectories dir)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list ${lists})
+    get_filename_component(sub ${list} DIRECTORY)
+    if(NOT sub STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/src/main")
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
+
+# halcyra_test(NAME SOURCES file... [LIBS target...] [LABELS label...])
+# A GoogleTest executable registered with CTest case by case.
+function(halcyra_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,110 @@
+#pragma once
+// The program's two shared blocking HTTP clients and the whole-body readers.
+// Requests block the calling thread; never call them on the main (UI) thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error/error.h"
+
+namespace halcyra::http {
+
+inline constexpr std::string_view USER_AGENT = "halcyra/0.6.6";
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct ClientOptions {
+  std::string user_agent{USER_AGENT};
+  // Zero: no connect time-out of its own (bounded by `read_timeout`).
+  std::chrono::milliseconds connect_timeout{0};
+  // Applies separately to the wait for the response headers and to each body read.
+  std::chrono::milliseconds read_timeout{15000};
+  int max_redirects = 10;
+};
+
+class Transfer;  // the running request; defined by the implementation
+
+// A response whose headers have arrived; the body is read piece by piece.
+class Response {
+ public:
+  Response(Response&&) noexcept;
+  Response& operator=(Response&&) noexcept;
+  ~Response();  // aborts the transfer when the body was not read to its end
+
+  int status() const;
+  // The standard reason phrase of `status()`, or "<unknown status code>".
+  std::string_view reason() const;
+  // The first header of that name, compared without regard to case.
+  std::optional<std::string> header(std::string_view name) const;
+  // The exact length of the body as it will be read (decoded), when the server declared it.
+  std::optional<std::uint64_t> content_length() const;
+  // The address that answered, after redirects.
+  const std::string& url() const;
+
+  // Fails with Error::Kind::HttpStatus ("HTTP status client error (404 Not Found) for url
+  // (...)" style text) for a status from 400 to 599.
+  Result<void> error_for_status() const;
+
+  // Reads the next part of the body into `buffer`, waiting at most the client's read
+  // time-out for it. Returns the number of bytes, 0 at the end of the body. A failure is
+  // an I/O error wrapping the client error; a body shorter than its declared length fails
+  // with Error::Kind::IoUnexpectedEnd.
+  Result<std::size_t> read(std::span<std::byte> buffer);
+
+ private:
+  friend class Client;
+  explicit Response(std::unique_ptr<Transfer> transfer);
+  std::unique_ptr<Transfer> transfer_;
+};
+
+class Client {
+ public:
+  explicit Client(ClientOptions options);
+  const ClientOptions& options() const { return options_; }
+
+  // Sends a GET and waits for the response headers. Fails with an HTTP error kind
+  // (HttpTimeout, HttpConnect, HttpOther); any status is returned as a response.
+  Result<Response> get(std::string_view url, const Headers& headers = {}) const;
+
+ private:
+  ClientOptions options_;
+};
+
+// A process-wide client built on first use (thread-safe) and never released.
+class LazyClient {
+ public:
+  explicit constexpr LazyClient(ClientOptions (*make)()) : make_(make) {}
+  const Client& operator*() const;
+  const Client* operator->() const { return &**this; }
+
+ private:
+  ClientOptions (*make_)();
+};
+
+namespace client {
+// For everything that is read whole: playlists, segments, title probes, lookups, images.
+extern const LazyClient CLIENT;
+}  // namespace client
+namespace stream_client {
+// Only for the endless body of a plain station stream (10 s connect time-out).
+extern const LazyClient CLIENT;
+}  // namespace stream_client
+
+// Checks the status and reads the whole body, failing with "response larger than {limit}
+// bytes" when it is longer than `limit`. Every failure is an I/O error.
+Result<std::vector<std::byte>> read_limited(Response response, std::size_t limit);
+// `read_limited`, then the bytes as UTF-8 text with invalid sequences replaced by U+FFFD.
+Result<std::string> read_limited_text(Response response, std::size_t limit);
+
+// Process set-up, once, first in main: initialises the HTTP library and ignores SIGPIPE.
+void global_init();
+
+}  // namespace halcyra::http
