@@ -4,7 +4,8 @@
 
 #include <fstream>
 
-#include "support/temp_dir.h"
+#include "support/hls_media.h"
+#include "support/scoped_env.h"
 
 namespace halcyra::paths {
 namespace {
@@ -12,9 +13,9 @@ namespace fs = std::filesystem;
 
 class AppDir : public testing::Test {
  protected:
-  test::TempDir base;
-  fs::path current = base / "halcyra";
-  fs::path legacy = base / LEGACY_APP_DIR_NAME;
+  test_support::TempDir base;
+  fs::path current = base.path() / "halcyra";
+  fs::path legacy = base.path() / LEGACY_APP_DIR_NAME;
 
   void make_legacy_with_file() {
     fs::create_directory(legacy);
@@ -48,7 +49,7 @@ TEST_F(AppDir, LeavesBothAloneWhenBothExist) {
 
 TEST_F(AppDir, LeavesTheLegacyDirectoryWhenAnythingIsAtTheNewPath) {
   make_legacy_with_file();
-  fs::create_symlink(base / "nowhere", current);  // dangling: still something there
+  fs::create_symlink(base.path() / "nowhere", current);  // dangling: still something there
   app_dir(base.path());
   EXPECT_TRUE(fs::exists(legacy / "settings.json"));
 }
@@ -60,8 +61,8 @@ TEST_F(AppDir, MovesOnlyADirectoryFollowingLinks) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(current)));
 
   fs::remove(legacy);
-  fs::create_directory(base / "elsewhere");
-  fs::create_directory_symlink(base / "elsewhere", legacy);
+  fs::create_directory(base.path() / "elsewhere");
+  fs::create_directory_symlink(base.path() / "elsewhere", legacy);
   app_dir(base.path());
   EXPECT_TRUE(fs::is_directory(current));
   EXPECT_FALSE(fs::exists(fs::symlink_status(legacy)));
@@ -73,20 +74,20 @@ struct BaseCase {
 
 class BaseFolders : public testing::TestWithParam<BaseCase> {
  protected:
-  test::TempDir home;
-  test::ScopedEnv home_env{"HOME", home.path().string()};
+  test_support::TempDir home;
+  test_support::ScopedEnv home_env{"HOME", home.path().string()};
 };
 
 TEST_P(BaseFolders, FollowTheXdgVariablesElseTheHomeDefaults) {
   const BaseCase& c = GetParam();
-  test::ScopedEnv config{"XDG_CONFIG_HOME", c.xdg};
-  test::ScopedEnv cache{"XDG_CACHE_HOME", c.xdg};
+  test_support::ScopedEnv config{"XDG_CONFIG_HOME", c.xdg};
+  test_support::ScopedEnv cache{"XDG_CACHE_HOME", c.xdg};
   if (c.xdg && fs::path(*c.xdg).is_absolute()) {
     EXPECT_EQ(config_home(), fs::path(*c.xdg));
     EXPECT_EQ(cache_home(), fs::path(*c.xdg));
   } else {
-    EXPECT_EQ(config_home(), home / ".config");
-    EXPECT_EQ(cache_home(), home / ".cache");
+    EXPECT_EQ(config_home(), home.path() / ".config");
+    EXPECT_EQ(cache_home(), home.path() / ".cache");
   }
 }
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BaseFolders,
                                          BaseCase{"relative/dir"}, BaseCase{"/somewhere/base"}));
 
 TEST(HomeDir, FallsBackToThePasswordDatabaseWithoutHome) {
-  test::ScopedEnv home{"HOME", std::nullopt};
+  test_support::ScopedEnv home{"HOME", std::nullopt};
   auto found = home_dir();
   ASSERT_TRUE(found.has_value());
   EXPECT_TRUE(found->is_absolute());

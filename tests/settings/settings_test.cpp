@@ -6,24 +6,17 @@
 #include <spdlog/spdlog.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "paths/paths.h"
 #include "settings/codec.h"
 #include "station/sorted.h"
-#include "support/temp_dir.h"
+#include "support/hls_media.h"
+#include "support/scoped_env.h"
 
 namespace halcyra::settings {
 namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void write_text(const fs::path& file, std::string_view text) {
   fs::create_directories(file.parent_path());
@@ -40,12 +33,12 @@ class SettingsFile : public testing::Test {
 
   std::vector<std::string> logged() const { return log_sink->last_formatted(); }
 
-  test::TempDir config;
-  test::ScopedEnv config_env{"XDG_CONFIG_HOME", config.path().string()};
+  test_support::TempDir config;
+  test_support::ScopedEnv config_env{"XDG_CONFIG_HOME", config.path().string()};
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_sink =
       std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-  fs::path file = config / "halcyra" / "settings.json";
-  fs::path kept = config / "halcyra" / "settings.invalid.json";
+  fs::path file = config.path() / "halcyra" / "settings.json";
+  fs::path kept = config.path() / "halcyra" / "settings.invalid.json";
 };
 
 TEST_F(SettingsFile, LivesInTheApplicationDirectoryOfTheConfigFolder) {
@@ -88,7 +81,7 @@ TEST_F(SettingsFile, EmptyObjectLoadsAsDefaultsAndSavesAllKeys) {
   Settings loaded = Settings::load();
   EXPECT_EQ(loaded, Settings::defaults());
   loaded.save();
-  EXPECT_EQ(read_text(file), encode(Settings::defaults()).value());
+  EXPECT_EQ(test_support::read_file(file), encode(Settings::defaults()).value());
 }
 
 TEST_F(SettingsFile, SaveCreatesTheFolderRenamesTheTemporaryFileAndReadsBack) {
@@ -98,8 +91,10 @@ TEST_F(SettingsFile, SaveCreatesTheFolderRenamesTheTemporaryFileAndReadsBack) {
   s.toggle_favorite("https://z.example/z");
   s.save();
   EXPECT_EQ(Settings::load(), s);
-  EXPECT_FALSE(fs::exists(config / "halcyra" / "settings.json.tmp"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(config / "halcyra"), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(config.path() / "halcyra" / "settings.json.tmp"));
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(config.path() / "halcyra"), fs::directory_iterator()),
+      1);
 }
 
 TEST_F(SettingsFile, UnknownKeysAreGoneAfterTheNextSave) {
@@ -107,16 +102,17 @@ TEST_F(SettingsFile, UnknownKeysAreGoneAfterTheNextSave) {
   Settings loaded = Settings::load();
   EXPECT_EQ(loaded.volume, 0.5f);
   loaded.save();
-  EXPECT_THAT(read_text(file), testing::Not(HasSubstr("old_key")));
+  EXPECT_THAT(test_support::read_file(file), testing::Not(HasSubstr("old_key")));
 }
 
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileAsItWas) {
   write_text(file, R"({"volume": 0.5})");
-  fs::create_directory(config / "halcyra" / "settings.json.tmp");  // cannot be opened for writing
+  fs::create_directory(config.path() / "halcyra" /
+                       "settings.json.tmp");  // cannot be opened for writing
   Settings s = Settings::defaults();
   s.volume = 0.9f;
   s.save();
-  EXPECT_EQ(read_text(file), R"({"volume": 0.5})");
+  EXPECT_EQ(test_support::read_file(file), R"({"volume": 0.5})");
 }
 
 TEST_F(SettingsFile, AnEncodingFailureIsLoggedAndTouchesNothing) {
@@ -124,7 +120,7 @@ TEST_F(SettingsFile, AnEncodingFailureIsLoggedAndTouchesNothing) {
   Settings s = Settings::defaults();
   s.search_query = "\xff";
   s.save();
-  EXPECT_EQ(read_text(file), R"({"volume": 0.5})");
+  EXPECT_EQ(test_support::read_file(file), R"({"volume": 0.5})");
   ASSERT_EQ(logged().size(), 1u);
   EXPECT_THAT(logged()[0], HasSubstr("failed to encode settings: "));
 }
@@ -138,7 +134,7 @@ TEST_F(SettingsFile, UnparsableFilesAreMovedAsideWithAWarning) {
 
     EXPECT_EQ(Settings::load(), Settings::defaults());
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(read_text(kept), bytes);
+    EXPECT_EQ(test_support::read_file(kept), bytes);
     ASSERT_EQ(logged().size(), before + 1);
     EXPECT_THAT(logged().back(), HasSubstr("can't read " + file.string() + ": "));
     EXPECT_THAT(logged().back(), HasSubstr("; starting over, keeping it as " + kept.string()));
@@ -168,7 +164,7 @@ TEST_F(SettingsFile, ASymbolicLinkLoopIsMovedAsideToo) {
 }
 
 TEST_F(SettingsFile, LegacyDirectoryIsMovedBeforeLoading) {
-  write_text(config / paths::LEGACY_APP_DIR_NAME / "settings.json", R"({"volume": 0.25})");
+  write_text(config.path() / paths::LEGACY_APP_DIR_NAME / "settings.json", R"({"volume": 0.25})");
   EXPECT_EQ(Settings::load().volume, 0.25f);
   EXPECT_TRUE(fs::exists(file));
 }
