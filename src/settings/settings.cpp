@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/core.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"
 
@@ -19,13 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* LOG_TARGET = "halcyra::settings";
-
-std::shared_ptr<spdlog::logger> logger() {
-  if (auto existing = spdlog::get(LOG_TARGET)) return existing;
-  auto created = spdlog::default_logger()->clone(LOG_TARGET);
-  spdlog::register_logger(created);
-  return created;
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto log = logging::get("halcyra::settings");
+  return log;
 }
 
 std::string system_error_text(int error) {

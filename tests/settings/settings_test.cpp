@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <fstream>
 
+#include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"
 #include "station/sorted.h"
@@ -26,10 +26,8 @@ void write_text(const fs::path& file, std::string_view text) {
 // A private config folder and a record of what the module logs.
 class SettingsFile : public testing::Test {
  protected:
-  SettingsFile() {
-    spdlog::drop("halcyra::settings");
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", log_sink));
-  }
+  SettingsFile() { logging::get("halcyra::settings")->sinks().push_back(log_sink); }
+  ~SettingsFile() override { logging::get("halcyra::settings")->sinks().pop_back(); }
 
   std::vector<std::string> logged() const { return log_sink->last_formatted(); }
 
