@@ -5,7 +5,8 @@
 namespace halcyra::audio::output::detail {
 
 FrameConverter::FrameConverter(std::uint32_t out_rate, std::uint16_t out_channels)
-    : out_rate_(out_rate), out_channels_(std::clamp<std::uint16_t>(out_channels, 1, MAX_CHANNELS)) {}
+    : out_rate_(out_rate),
+      out_channels_(std::clamp<std::uint16_t>(out_channels, 1, MAX_CHANNELS)) {}
 
 void FrameConverter::reset() {
   from_.fill(0);

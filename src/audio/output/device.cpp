@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::uint16_t MAX_DEVICE_CHANNELS = 2;
 constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(20);
+// A radio needs no low latency; a roomier buffer survives a busy machine without gaps.
+constexpr double MIN_LATENCY_SECONDS = 0.2;
 
 // PortAudio stays initialised while devices are open and after a successful open, so
 // that the next session skips the slow device scan; a failed open with nothing else open
@@ -86,9 +88,15 @@ struct Device::Stream {
   }
 };
 
-Result<std::unique_ptr<Device>> Device::open_default() {
-  std::lock_guard lock(pa_mutex);
-  detail::silence_library_messages();
+namespace {
+
+struct Opened {
+  PaStream* stream;
+  std::shared_ptr<detail::Mixer> mixer;
+};
+
+// Opens and starts the default output with a new mixer; caller holds pa_mutex.
+Result<Opened> open_default_stream() {
   if (!pa_initialized) {
     detail::StderrMuted muted;
     const PaError error = Pa_Initialize();
@@ -98,42 +106,51 @@ Result<std::unique_ptr<Device>> Device::open_default() {
 
   const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
   const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);
-  if (!info) {
-    forget_scan_if_unused();
-    return fail(Error::other("no default output device"));
-  }
+  if (!info) return fail(Error::other("no default output device"));
   const int channels = std::min<int>(info->maxOutputChannels, MAX_DEVICE_CHANNELS);
-  if (channels < 1) {
-    forget_scan_if_unused();
-    return fail(Error::other("the default device has no outputs"));
-  }
+  if (channels < 1) return fail(Error::other("the default device has no outputs"));
   const auto rate = static_cast<std::uint32_t>(std::lround(info->defaultSampleRate));
   auto mixer = std::make_shared<detail::Mixer>(rate > 0 ? rate : 48'000,
                                                static_cast<std::uint16_t>(channels));
 
-  const PaStreamParameters parameters{index, channels, paFloat32, info->defaultHighOutputLatency,
+  const PaStreamParameters parameters{index, channels, paFloat32,
+                                      std::max(info->defaultHighOutputLatency, MIN_LATENCY_SECONDS),
                                       nullptr};
-  PaStream* pa_stream = nullptr;
-  PaError error;
-  {
-    detail::StderrMuted muted;
-    error = Pa_OpenStream(&pa_stream, nullptr, &parameters, mixer->rate(),
-                          paFramesPerBufferUnspecified, paNoFlag, render, mixer.get());
-    if (error == paNoError) {
-      error = Pa_StartStream(pa_stream);
-      if (error != paNoError) Pa_CloseStream(pa_stream);
-    }
-  }
+  PaStream* stream = nullptr;
+  detail::StderrMuted muted;
+  PaError error = Pa_OpenStream(&stream, nullptr, &parameters, mixer->rate(),
+                                paFramesPerBufferUnspecified, paNoFlag, render, mixer.get());
+  if (error != paNoError) return fail(Error::other(describe(error)));
+  error = Pa_StartStream(stream);
   if (error != paNoError) {
     std::string text = describe(error);
-    forget_scan_if_unused();
+    Pa_CloseStream(stream);
     return fail(Error::other(std::move(text)));
+  }
+  return Opened{stream, std::move(mixer)};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Device>> Device::open_default() {
+  std::lock_guard lock(pa_mutex);
+  detail::silence_library_messages();
+  const bool scanned_before = pa_initialized;
+  auto opened = open_default_stream();
+  if (!opened && scanned_before && pa_open_devices == 0) {
+    // The devices may have changed since the last scan (a sound server went or came).
+    forget_scan_if_unused();
+    opened = open_default_stream();
+  }
+  if (!opened) {
+    forget_scan_if_unused();
+    return fail(std::move(opened.error()));
   }
   ++pa_open_devices;
 
   auto stream = std::make_unique<Stream>();
-  stream->mixer = std::move(mixer);
-  stream->stream = pa_stream;
+  stream->stream = opened->stream;
+  stream->mixer = std::move(opened->mixer);
   stream->start_housekeeping();
   return std::unique_ptr<Device>(new Device(std::move(stream)));
 }
@@ -147,22 +164,34 @@ std::shared_ptr<Player> Device::new_player() {
   return std::shared_ptr<Player>(new Player(stream_->mixer, state));
 }
 
-std::uint32_t Device::sample_rate() const { return stream_->mixer->rate(); }
-std::uint16_t Device::channels() const { return stream_->mixer->channels(); }
+std::uint32_t Device::sample_rate() const {
+  return stream_->mixer->rate();
+}
+std::uint16_t Device::channels() const {
+  return stream_->mixer->channels();
+}
 
 Player::Player(std::shared_ptr<detail::Mixer> mixer, detail::PlayerState* state)
     : mixer_(std::move(mixer)), state_(state) {}
 
-Player::~Player() { stop(); }
+Player::~Player() {
+  stop();
+}
 
 void Player::append(std::unique_ptr<SampleSource> source) {
   mixer_->append(*state_, std::move(source));
 }
 
-void Player::set_volume(float linear) { state_->volume.store(linear, std::memory_order_relaxed); }
+void Player::set_volume(float linear) {
+  state_->volume.store(linear, std::memory_order_relaxed);
+}
 
-float Player::volume() const { return state_->volume.load(std::memory_order_relaxed); }
+float Player::volume() const {
+  return state_->volume.load(std::memory_order_relaxed);
+}
 
-void Player::stop() { state_->stop_requested.store(true, std::memory_order_release); }
+void Player::stop() {
+  state_->stop_requested.store(true, std::memory_order_release);
+}
 
 }  // namespace halcyra::audio::output

@@ -11,7 +11,9 @@ void NodeStack::push(SourceNode* node) {
   }
 }
 
-SourceNode* NodeStack::take_all() { return head_.exchange(nullptr, std::memory_order_acquire); }
+SourceNode* NodeStack::take_all() {
+  return head_.exchange(nullptr, std::memory_order_acquire);
+}
 
 Mixer::Mixer(std::uint32_t rate, std::uint16_t channels) : rate_(rate), channels_(channels) {}
 
@@ -64,8 +66,8 @@ void Mixer::render_player(PlayerState& player, float* out, std::size_t frames) {
       }
       if (!player.playing) return;
     }
-    done += player.converter.mix(*player.playing->source, out + done * channels_, frames - done,
-                                 gain);
+    done +=
+        player.converter.mix(*player.playing->source, out + done * channels_, frames - done, gain);
     if (player.converter.exhausted()) {
       SourceNode* spent = player.playing;
       player.playing = spent->next;

@@ -37,8 +37,8 @@ struct PlayerState {
 
   std::atomic<float> volume{1.0f};
   std::atomic<bool> stop_requested{false};
-  NodeStack queued;  // owner -> callback
-  NodeStack played;  // callback -> housekeeping
+  NodeStack queued;             // owner -> callback
+  NodeStack played;             // callback -> housekeeping
   PlayerState* next = nullptr;  // the mixer's list; fixed before the state is published
 
   // The callback's own: the playing source first, then the ones queued behind it.

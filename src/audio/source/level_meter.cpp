@@ -33,8 +33,8 @@ void LevelMeter::feed(float sample, std::uint32_t rate, std::uint16_t channels,
 
   if (rate != coeff_rate_) {
     for (std::size_t k = 0; k < CUTOFFS; ++k)
-      coeff_[k] = 1 - std::exp(-2 * std::numbers::pi_v<float> * CUTOFF_HZ[k] /
-                               static_cast<float>(rate));
+      coeff_[k] =
+          1 - std::exp(-2 * std::numbers::pi_v<float> * CUTOFF_HZ[k] / static_cast<float>(rate));
     block_frames_ = std::max<std::uint32_t>(rate / 60, 1);
     coeff_rate_ = rate;
   }
@@ -68,13 +68,13 @@ void LevelMeter::end_block(std::array<std::atomic<float>, BAND_COUNT>& out) {
       const float d = db - mean_db_[band];
       mean_db_[band] += d / AVERAGE_BLOCKS;
       deviation_db_[band] += (std::abs(d) - deviation_db_[band]) / AVERAGE_BLOCKS;
-      target = std::clamp(AT_MEAN + d / std::max(deviation_db_[band], 1.0f) * PER_DEVIATION,
-                          0.0f, 1.0f);
+      target =
+          std::clamp(AT_MEAN + d / std::max(deviation_db_[band], 1.0f) * PER_DEVIATION, 0.0f, 1.0f);
     }
 
     float& shown = shown_[band];
-    shown = target > shown ? shown + (target - shown) * RISE
-                           : std::max(shown - FALL_PER_BLOCK, target);
+    shown =
+        target > shown ? shown + (target - shown) * RISE : std::max(shown - FALL_PER_BLOCK, target);
     out[band].store(shown, std::memory_order_relaxed);
   }
   frames_ = 0;

@@ -55,8 +55,8 @@ class StreamSource final : public output::SampleSource {
 
  private:
   enum class Span : std::uint8_t { Chunk, Silence, End };
-  using Played = std::pair<sync::BoundedSender<std::vector<float>>,
-                           sync::BoundedReceiver<std::vector<float>>>;
+  using Played =
+      std::pair<sync::BoundedSender<std::vector<float>>, sync::BoundedReceiver<std::vector<float>>>;
 
   StreamSource(sync::BoundedReceiver<decode::Chunk> chunks, std::shared_ptr<Status> status,
                Played played);
