@@ -60,10 +60,10 @@ bool FrameConverter::read_frame(SampleSource& source, Frame& frame) {
   Frame raw{};
   float sum = 0;
   for (std::uint16_t c = 0; c < in_channels_; ++c) {
-    const auto sample = source.next();
-    if (!sample) return false;
-    if (c < MAX_CHANNELS) raw[c] = *sample;
-    sum += *sample;
+    float sample;
+    if (!source.next(sample)) return false;
+    if (c < MAX_CHANNELS) raw[c] = sample;
+    sum += sample;
     // A span that ends inside a frame is read on as if it went on; the next frame asks anew.
     if (span_left_ > 0) --span_left_;
   }

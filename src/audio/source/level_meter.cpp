@@ -23,41 +23,19 @@ constexpr float NEGLIGIBLE = 1e-15f;
 
 }  // namespace
 
-void LevelMeter::feed(float sample, std::uint32_t rate, std::uint16_t channels,
-                      std::array<std::atomic<float>, BAND_COUNT>& out) {
-  frame_sum_ += sample;
-  if (++frame_samples_ < std::max<std::uint16_t>(channels, 1)) return;
-  const float x = frame_sum_ / static_cast<float>(frame_samples_);
-  frame_sum_ = 0;
-  frame_samples_ = 0;
-
-  if (rate != coeff_rate_) {
-    for (std::size_t k = 0; k < CUTOFFS; ++k)
-      coeff_[k] =
-          1 - std::exp(-2 * std::numbers::pi_v<float> * CUTOFF_HZ[k] / static_cast<float>(rate));
-    block_frames_ = std::max<std::uint32_t>(rate / 60, 1);
-    coeff_rate_ = rate;
-  }
-
-  float below = 0;  // low-passed signal of the previous cut-off
-  for (std::size_t k = 0; k < CUTOFFS; ++k) {
-    first_[k] += (x - first_[k]) * coeff_[k];
-    second_[k] += (first_[k] - second_[k]) * coeff_[k];
-    const float band = second_[k] - below;
-    squares_[k] += band * band;
-    below = second_[k];
-  }
-  const float top = x - below;
-  squares_[CUTOFFS] += top * top;
-
-  if (++frames_ >= block_frames_) end_block(out);
+void LevelMeter::set_rate(std::uint32_t rate) {
+  for (std::size_t k = 0; k < CUTOFF_HZ.size(); ++k)
+    coeff_[k] =
+        1 - std::exp(-2 * std::numbers::pi_v<float> * CUTOFF_HZ[k] / static_cast<float>(rate));
+  block_frames_ = std::max<std::uint32_t>(rate / 60, 1);
+  coeff_rate_ = rate;
 }
 
 void LevelMeter::end_block(std::array<std::atomic<float>, BAND_COUNT>& out) {
   for (std::size_t band = 0; band < BAND_COUNT; ++band) {
-    const float rms = std::sqrt(squares_[band] / static_cast<float>(frames_));
+    const float squares = band < CUTOFF_HZ.size() ? squares_[band] : top_squares_;
+    const float rms = std::sqrt(squares / static_cast<float>(frames_));
     const float db = 20 * std::log10(std::max(rms, FLOOR_RMS));
-    squares_[band] = 0;
 
     float target = 0;
     if (db >= SILENT_DB) {
@@ -78,8 +56,10 @@ void LevelMeter::end_block(std::array<std::atomic<float>, BAND_COUNT>& out) {
     out[band].store(shown, std::memory_order_relaxed);
   }
   frames_ = 0;
+  squares_ = Lanes{};
+  top_squares_ = 0;
 
-  for (std::size_t k = 0; k < CUTOFFS; ++k) {
+  for (std::size_t k = 0; k < CUTOFF_HZ.size(); ++k) {
     if (std::abs(first_[k]) < NEGLIGIBLE) first_[k] = 0;
     if (std::abs(second_[k]) < NEGLIGIBLE) second_[k] = 0;
   }

@@ -19,12 +19,12 @@ StreamSource::StreamSource(sync::BoundedReceiver<decode::Chunk> chunks,
   next_span();
 }
 
-std::optional<float> StreamSource::next() {
-  if (span_ == Span::End) return std::nullopt;
-  const float sample = span_ == Span::Chunk ? samples_[position_] : 0.0f;
+bool StreamSource::next(float& sample) {
+  if (span_ == Span::End) return false;
+  sample = span_ == Span::Chunk ? samples_[position_] : 0.0f;
   meter_.feed(sample, rate_, channels_, status_->bands);
   if (++position_ == span_len_) next_span();
-  return sample;
+  return true;
 }
 
 void StreamSource::reclaim() {

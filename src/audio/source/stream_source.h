@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,7 +46,7 @@ class StreamSource final : public output::SampleSource {
 
   StreamSource(sync::BoundedReceiver<decode::Chunk> chunks, std::shared_ptr<Status> status);
 
-  std::optional<float> next() override;
+  bool next(float& sample) override;
   std::size_t span_samples_left() const override { return span_len_ - position_; }
   std::uint32_t sample_rate() const override { return rate_; }
   std::uint16_t channels() const override { return channels_; }

@@ -45,12 +45,13 @@ class Tone final : public SampleSource {
         flags_(std::move(flags)) {}
   ~Tone() override { flags_->destroyed = true; }
 
-  std::optional<float> next() override {
-    if (index_ == total_) return std::nullopt;
+  bool next(float& sample) override {
+    if (index_ == total_) return false;
     const std::size_t frame = index_ / hz_.size();
     const double hz = hz_[index_++ % hz_.size()];
     if (index_ == total_) flags_->exhausted = true;
-    return static_cast<float>(AMPLITUDE * std::sin(2 * std::numbers::pi * hz * frame / rate_));
+    sample = static_cast<float>(AMPLITUDE * std::sin(2 * std::numbers::pi * hz * frame / rate_));
+    return true;
   }
   std::size_t span_samples_left() const override { return total_ - index_; }
   std::uint32_t sample_rate() const override { return rate_; }

@@ -37,9 +37,19 @@ struct Fixture {
   // Plays the rest of the current span and returns its samples.
   std::vector<float> span() {
     std::vector<float> out;
-    for (std::size_t left = source->span_samples_left(); left > 0; --left)
-      out.push_back(*source->next());
+    for (std::size_t left = source->span_samples_left(); left > 0; --left) out.push_back(next());
     return out;
+  }
+
+  // The next sample, or none at the end.
+  std::optional<float> next_or_end() {
+    float sample;
+    return source->next(sample) ? std::optional(sample) : std::nullopt;
+  }
+  float next() {
+    const auto sample = next_or_end();
+    EXPECT_TRUE(sample) << "ended early";
+    return sample.value_or(0);
   }
 
   std::shared_ptr<Status> status = std::make_shared<Status>();
@@ -126,8 +136,8 @@ TEST(StreamSource, PlaysWhatIsLeftAfterTheSenderWentThenEnds) {
     EXPECT_EQ(f.span(), chunk().samples);
   }
   EXPECT_EQ(f.source->span_samples_left(), 0u);
-  EXPECT_EQ(f.source->next(), std::nullopt);
-  EXPECT_EQ(f.source->next(), std::nullopt);
+  EXPECT_EQ(f.next_or_end(), std::nullopt);
+  EXPECT_EQ(f.next_or_end(), std::nullopt);
   EXPECT_TRUE(f.status->ended);
   EXPECT_FALSE(f.status->active);
 }
@@ -140,10 +150,10 @@ TEST(StreamSource, EndMarkIsSetOnlyAfterTheLastSample) {
   g.send(chunk(44'100, 1, 3));
   g.sender.reset();
   EXPECT_EQ(g.span().size(), 882u);  // silence under way when the sender left
-  EXPECT_EQ(*g.source->next(), LOUD);
-  EXPECT_EQ(*g.source->next(), LOUD);
+  EXPECT_EQ(g.next(), LOUD);
+  EXPECT_EQ(g.next(), LOUD);
   EXPECT_FALSE(g.status->ended);
-  EXPECT_EQ(*g.source->next(), LOUD);
+  EXPECT_EQ(g.next(), LOUD);
   EXPECT_TRUE(g.status->ended);
 }
 
@@ -177,7 +187,7 @@ TEST_P(DroppedChunk, IsReplacedByASilenceSpanOfTheCurrentFormat) {
   EXPECT_EQ(gap.size(), 960u);  // 10 ms of 48,000 Hz stereo
   EXPECT_TRUE(silent(gap));
   EXPECT_EQ(f.span(), chunk(48'000, 2, 100, 0.25f).samples);
-  EXPECT_EQ(f.source->next(), std::nullopt);
+  EXPECT_EQ(f.next_or_end(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedChunk,
@@ -198,7 +208,7 @@ TEST(StreamSource, ReportsTheFormatOfTheCurrentSpan) {
   EXPECT_EQ(f.source->sample_rate(), 22'050u);
   EXPECT_EQ(f.source->channels(), 1);
   EXPECT_EQ(f.source->span_samples_left(), 2'205u);
-  f.source->next();
+  f.next();
   EXPECT_EQ(f.source->span_samples_left(), 2'204u);
 }
 
