@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include "http/http.h"
+#include "logging/logging.h"
+
+int main() {
+  halcyra::logging::init();
+  halcyra::http::global_init();
+  return 0;
+}
