@@ -104,6 +104,9 @@ Result<std::vector<std::byte>> read_limited(Response response, std::size_t limit
 // `read_limited`, then the bytes as UTF-8 text with invalid sequences replaced by U+FFFD.
 Result<std::string> read_limited_text(Response response, std::size_t limit);
 
+// The standard reason phrase of an HTTP status code, or "<unknown status code>".
+std::string_view reason_phrase(int status);
+
 // Process set-up, once, first in main: initialises the HTTP library and ignores SIGPIPE.
 void global_init();
 

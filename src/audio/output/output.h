@@ -1,0 +1,92 @@
+#pragma once
+// The audio output layer: the default output device, a mixer that runs on the device's
+// real-time callback, and players that play pull-based sample sources one after another
+// with a linear gain. The callback never blocks, locks, allocates or frees: sources and
+// the buffers they are done with go back to a housekeeping thread that the device owns.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "error/error.h"
+
+namespace halcyra::audio::output {
+
+// A pull-based source of interleaved float samples, cut into spans: within a span the
+// sample rate and the channel count stay the same; they may change from one span to the
+// next. The mixer converts every span to the device's rate and channel count.
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+
+  // The next sample, or none once the source is exhausted; exhausted is for good.
+  // Real-time thread only: must not block, lock, allocate or free.
+  virtual std::optional<float> next() = 0;
+  // Samples left in the current span, the next one included; 0 once exhausted.
+  virtual std::size_t span_samples_left() const = 0;
+  // Sample rate (Hz, above 0) and channel count (above 0) of the current span.
+  virtual std::uint32_t sample_rate() const = 0;
+  virtual std::uint16_t channels() const = 0;
+
+  // Frees what `next` has handed back (played buffers). Called now and then on one
+  // non-real-time thread, possibly while `next` runs on the real-time thread.
+  virtual void reclaim() {}
+};
+
+namespace detail {
+class Mixer;
+struct PlayerState;
+}  // namespace detail
+
+// One player on a device's mixer. Its methods are called from one thread at a time (the
+// owner's), never from the real-time thread; they never wait for the callback.
+class Player {
+ public:
+  ~Player();  // stops the player
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Queues `source` behind those already queued; a source plays once the one before it
+  // is exhausted. After `stop` the source is released unplayed.
+  void append(std::unique_ptr<SampleSource> source);
+  // Linear gain for every sample of this player (1 = unity); no range check. Applies
+  // from the next callback on.
+  void set_volume(float linear);
+  float volume() const;
+  // Silences the player for good: the playing and the queued sources stop at the next
+  // callback and are released off the real-time thread.
+  void stop();
+
+ private:
+  friend class Device;
+  Player(std::shared_ptr<detail::Mixer> mixer, detail::PlayerState* state);
+  std::shared_ptr<detail::Mixer> mixer_;
+  detail::PlayerState* state_;  // owned by the mixer, which outlives this handle
+};
+
+// The opened default output device with its mixer, playing from `open_default` until it
+// is destroyed. Closing it writes nothing to standard error.
+class Device {
+ public:
+  // Opens the system's default output device. The error's message describes the failure
+  // (for example "no default output device", or PortAudio's text for a failed open).
+  static Result<std::unique_ptr<Device>> open_default();
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // A new, empty player at unity gain on this device's mixer.
+  std::shared_ptr<Player> new_player();
+
+  // The format the mixer writes to the device.
+  std::uint32_t sample_rate() const;
+  std::uint16_t channels() const;
+
+ private:
+  struct Stream;
+  explicit Device(std::unique_ptr<Stream> stream);
+  std::unique_ptr<Stream> stream_;
+};
+
+}  // namespace halcyra::audio::output

@@ -1,0 +1,70 @@
+#pragma once
+// The sample source of a playback session: plays the chunks that the stream thread hands
+// over through the chunk channel, with silence while it prebuffers or runs dry, and
+// measures five band levels of what it plays.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/decode/chunk.h"
+#include "audio/output/output.h"
+#include "audio/source/level_meter.h"
+#include "sync/bounded.h"
+
+namespace halcyra::audio::source {
+
+// Shared by the session, the sample source (on the real-time thread) and the UI; every
+// field is read without a lock.
+struct Status {
+  // Levels from 0 to 1: below 150 Hz, 150-400 Hz, 400-1,100 Hz, 1,100-3,000 Hz, above.
+  std::array<std::atomic<float>, BAND_COUNT> bands{};
+  // True while samples of a chunk are playing; cleared at an underrun, at the end and by
+  // a stop of the session.
+  std::atomic<bool> active{false};
+  // Set once the chunk sender is gone and every chunk sent before has been played.
+  std::atomic<bool> ended{false};
+};
+
+// Plays the chunk channel's chunks once ten are queued (or the sender is gone), and again
+// after every time it ran dry; silence spans of 10 ms meanwhile. Ends when the sender is
+// gone and everything was played. Starts as 44,100 Hz stereo until the first chunk.
+//
+// Played chunk buffers are handed to `reclaim` instead of being freed on the real-time
+// thread; while more than 64 wait there, the source plays silence instead of new chunks.
+class StreamSource final : public output::SampleSource {
+ public:
+  StreamSource(sync::BoundedReceiver<decode::Chunk> chunks, std::shared_ptr<Status> status);
+
+  std::optional<float> next() override;
+  std::size_t span_samples_left() const override { return span_len_ - position_; }
+  std::uint32_t sample_rate() const override { return rate_; }
+  std::uint16_t channels() const override { return channels_; }
+  void reclaim() override;
+
+ private:
+  enum class Span : std::uint8_t { Chunk, Silence, End };
+
+  void next_span();
+  // Hands the played chunk's buffer to `reclaim`; false while the hand-back is full.
+  bool return_played();
+
+  sync::BoundedReceiver<decode::Chunk> chunks_;
+  std::shared_ptr<Status> status_;
+  Span span_ = Span::Silence;
+  std::vector<float> samples_;  // the current chunk's, or the last one's until handed back
+  std::size_t span_len_ = 0;
+  std::size_t position_ = 0;
+  std::uint32_t rate_ = 44'100;
+  std::uint16_t channels_ = 2;
+  bool started_ = false;
+  LevelMeter meter_;
+  sync::BoundedSender<std::vector<float>> played_tx_;
+  sync::BoundedReceiver<std::vector<float>> played_rx_;
+};
+
+}  // namespace halcyra::audio::source
