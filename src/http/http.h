@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,8 @@ struct ClientOptions {
   int max_redirects = 10;
 };
 
-class Transfer;  // the running request; defined by the implementation
+class Transfer;   // the running request; defined by the implementation
+class MultiPool;  // a client's idle transfer engines with their open connections
 
 // A response whose headers have arrived; the body is read piece by piece.
 class Response {
@@ -70,12 +72,14 @@ class Client {
   explicit Client(ClientOptions options);
   const ClientOptions& options() const { return options_; }
 
-  // Sends a GET and waits for the response headers. Fails with an HTTP error kind
-  // (HttpTimeout, HttpConnect, HttpOther); any status is returned as a response.
+  // Sends a GET and waits for the response headers, following redirects between http and
+  // https addresses only. Fails with an HTTP error kind (HttpTimeout, HttpConnect,
+  // HttpOther); any status is returned as a response. A response may outlive its client.
   Result<Response> get(std::string_view url, const Headers& headers = {}) const;
 
  private:
   ClientOptions options_;
+  std::shared_ptr<MultiPool> pool_;
 };
 
 // A process-wide client built on first use (thread-safe) and never released.
@@ -87,6 +91,8 @@ class LazyClient {
 
  private:
   ClientOptions (*make_)();
+  mutable std::once_flag once_;
+  mutable const Client* client_ = nullptr;
 };
 
 namespace client {

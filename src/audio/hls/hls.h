@@ -1,0 +1,14 @@
+#pragma once
+// HTTP Live Streaming: recognising playlist addresses, the segment loop of a playback
+// session, and the one-shot title probe of a station.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halcyra::audio {
+
+// True when `url` parses as a URL whose path (without query and fragment) ends in ".m3u8".
+bool is_hls_url(std::string_view url);
+
+}  // namespace halcyra::audio

@@ -1,0 +1,29 @@
+#include "theme/morph.h"
+
+namespace halcyra::theme {
+namespace {
+
+float seconds_since(Instant start, Instant now) {
+  if (now < start) return 0;
+  const auto elapsed = now - start;
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
+  return static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
+}
+
+}  // namespace
+
+float ease_in_out(float p) {
+  if (p < 0.5f) return 2.0f * p * p;
+  const float rest = 2.0f - 2.0f * p;
+  return 1.0f - rest * rest / 2.0f;
+}
+
+CurrentTheme blend_at(const Theme& selected, const Morph* morph, Instant now) {
+  if (!morph) return {selected, false};
+  const float p = seconds_since(morph->start, now) / MORPH_SECONDS;
+  if (p >= 1.0f) return {selected, false};
+  return {Theme::mix(morph->from, selected, ease_in_out(p)), true};
+}
+
+}  // namespace halcyra::theme
