@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
@@ -12,12 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -79,7 +78,9 @@ void end_process(pid_t& pid) {
   pid = -1;
 }
 
-bool exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
+bool exited(pid_t pid) {
+  return waitpid(pid, nullptr, WNOHANG) == pid;
+}
 
 std::string percent_encode(std::string_view text) {
   std::string out;
@@ -146,21 +147,28 @@ int local_get_status(std::uint16_t port, std::string_view target, std::string_vi
 
 IcecastMount IcecastMount::tone(std::string name, std::string content_type,
                                 std::string_view output_args) {
-  return {std::move(name), std::move(content_type),
-          "-re -f lavfi -i sine=frequency=440:sample_rate=44100 -ac 2", std::string(output_args),
-          "", 0};
+  return {std::move(name),
+          std::move(content_type),
+          "-re -f lavfi -i sine=frequency=440:sample_rate=44100 -ac 2",
+          std::string(output_args),
+          "",
+          0};
 }
 
 IcecastMount IcecastMount::looped_file(std::string name, std::string content_type,
                                        const fs::path& file, std::string_view format) {
-  return {std::move(name), std::move(content_type),
+  return {std::move(name),
+          std::move(content_type),
           fmt::format("-re -stream_loop -1 -f {} -i '{}'", format, file.string()),
-          fmt::format("-c copy -f {}", format), "", 0};
+          fmt::format("-c copy -f {}", format),
+          "",
+          0};
 }
 
 Icecast::Icecast(std::vector<IcecastMount> mounts) : mounts_(std::move(mounts)) {
-  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
   fs::create_directory(dir_.path() / "log");
   fs::permissions(dir_.path() / "log", fs::perms::all);
   start_server();
@@ -207,9 +215,7 @@ void Icecast::start_server() {
   }
   // Icecast refuses to run as root; it drops to "nobody" itself.
   const std::string owner =
-      geteuid() == 0
-          ? "<changeowner><user>nobody</user><group>nogroup</group></changeowner>"
-          : "";
+      geteuid() == 0 ? "<changeowner><user>nobody</user><group>nogroup</group></changeowner>" : "";
   const fs::path config = dir_.path() / "icecast.xml";
   const fs::path log = dir_.path() / "log" / "server.log";
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -232,8 +238,8 @@ void Icecast::start_server() {
         fmt::arg("queue", queue), fmt::arg("source", SOURCE_PASSWORD), fmt::arg("port", port_),
         fmt::arg("mounts", mount_config), fmt::arg("dir", dir_.path().string()),
         fmt::arg("owner", owner));
-    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
     server_ = spawn(fmt::format("icecast2 -c '{}'", config.string()), log);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -248,12 +254,12 @@ void Icecast::start_server() {
 }
 
 void Icecast::start_feeder(const IcecastMount& mount) {
-  feeders_.push_back(spawn(
-      fmt::format("ffmpeg -nostdin -hide_banner -loglevel error {} {} -content_type '{}' "
-                  "'icecast://source:{}@127.0.0.1:{}{}'",
-                  mount.input_args, mount.output_args, mount.content_type, SOURCE_PASSWORD, port_,
-                  mount.name),
-      dir_.path() / "feeders.log"));
+  feeders_.push_back(
+      spawn(fmt::format("ffmpeg -nostdin -hide_banner -loglevel error {} {} -content_type '{}' "
+                        "'icecast://source:{}@127.0.0.1:{}{}'",
+                        mount.input_args, mount.output_args, mount.content_type, SOURCE_PASSWORD,
+                        port_, mount.name),
+            dir_.path() / "feeders.log"));
 }
 
 bool Icecast::on_air(std::string_view mount) const {

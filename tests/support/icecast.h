@@ -22,12 +22,12 @@
 namespace halcyra::test_support {
 
 struct IcecastMount {
-  std::string name;           // "/live.mp3"
-  std::string content_type;   // what the feeder announces; Icecast picks its format by it
-  std::string input_args;     // ffmpeg input, e.g. a looped file
-  std::string output_args;    // ffmpeg codec and muxer, e.g. tone_format::MP3
-  std::string charset;        // of the ICY titles; empty: Icecast's default, ISO 8859-1
-  std::size_t burst_size = 0; // bytes a new listener gets at once; 0: Icecast's default
+  std::string name;            // "/live.mp3"
+  std::string content_type;    // what the feeder announces; Icecast picks its format by it
+  std::string input_args;      // ffmpeg input, e.g. a looped file
+  std::string output_args;     // ffmpeg codec and muxer, e.g. tone_format::MP3
+  std::string charset;         // of the ICY titles; empty: Icecast's default, ISO 8859-1
+  std::size_t burst_size = 0;  // bytes a new listener gets at once; 0: Icecast's default
 
   // An endless 440 Hz stereo tone at 44.1 kHz, encoded with `output_args`.
   static IcecastMount tone(std::string name, std::string content_type,

@@ -47,8 +47,8 @@ struct Encoder {
     AACENC_BufDesc out_desc{1, out_bufs, out_ids, out_sizes, out_el_sizes};
     AACENC_InArgs in_args{count, 0};
     AACENC_OutArgs out_args{};
-    const AACENC_ERROR e = aacEncEncode(handle, count < 0 ? nullptr : &in_desc, &out_desc,
-                                        &in_args, &out_args);
+    const AACENC_ERROR e =
+        aacEncEncode(handle, count < 0 ? nullptr : &in_desc, &out_desc, &in_args, &out_args);
     if (e == AACENC_ENCODE_EOF) return false;
     if (e != AACENC_OK) throw std::runtime_error(fmt::format("aacEncEncode {:#x}", int(e)));
     out.append(reinterpret_cast<const char*>(bits.data()), std::size_t(out_args.numOutBytes));
@@ -74,7 +74,7 @@ std::string fdk_he_aac_adts(const Tone& tone) {
 
   const int frame = int(info.frameLength) * tone.channels;
   const auto total = static_cast<long>(tone.seconds * tone.sample_rate);
-  std::vector<INT_PCM> pcm(std::size_t(frame));
+  std::vector<INT_PCM> pcm(static_cast<std::size_t>(frame));
   std::string out;
   long at = 0;
   for (; at < total; at += info.frameLength) {
@@ -82,8 +82,9 @@ std::string fdk_he_aac_adts(const Tone& tone) {
       const long n = at + i / tone.channels;
       const double t = double(n) / tone.sample_rate;
       pcm[std::size_t(i)] =
-          n < total ? INT_PCM(std::lround(16000 * std::sin(2 * std::numbers::pi * tone.frequency * t)))
-                    : 0;
+          n < total
+              ? INT_PCM(std::lround(16000 * std::sin(2 * std::numbers::pi * tone.frequency * t)))
+              : 0;
     }
     encoder.encode(pcm.data(), frame, out);
   }

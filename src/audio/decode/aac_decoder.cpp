@@ -15,7 +15,7 @@ namespace halcyra::audio::decode {
 namespace {
 
 constexpr std::size_t PCM_SAMPLES = 16'384;
-constexpr std::size_t MAX_UNACCEPTED = 1'048'576;
+constexpr std::size_t MAX_WITHOUT_FRAME = 1'048'576;
 
 struct Description {
   unsigned code;
@@ -91,8 +91,21 @@ Result<AacDecoder> AacDecoder::open() {
   return decoder;
 }
 
+Result<void> AacDecoder::push_frame(PcmSink& sink) {
+  const CStreamInfo* info = aacDecoder_GetStreamInfo(handle_.get());
+  const auto rate = static_cast<std::uint32_t>(std::max(info->sampleRate, 0));
+  const auto frame = static_cast<std::size_t>(std::max(info->frameSize, 0));
+  const auto channels = static_cast<std::uint16_t>(std::clamp(info->numChannels, 0, 0xFFFF));
+  const std::size_t count = std::min(PCM_SAMPLES, frame * channels);
+  std::transform(pcm_.begin(), pcm_.begin() + static_cast<std::ptrdiff_t>(count), out_.begin(),
+                 [](std::int16_t s) { return static_cast<float>(s) / 32768.0f; });
+  if (rate == 0 || channels == 0) return {};
+  return sink.push(std::span(out_).first(count), rate, channels);
+}
+
 Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
   input_.insert(input_.end(), bytes.begin(), bytes.end());
+  since_frame_ += bytes.size();
   if (input_.empty()) return {};
   for (;;) {
     auto* data = reinterpret_cast<UCHAR*>(input_.data());
@@ -103,29 +116,24 @@ Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
     const UINT consumed = size - left;
     input_.erase(input_.begin(), input_.begin() + consumed);
 
-    AAC_DECODER_ERROR e;
-    while ((e = aacDecoder_DecodeFrame(handle_.get(), pcm_.data(), static_cast<INT>(pcm_.size()),
-                                       0)) == AAC_DEC_OK) {
-      const CStreamInfo* info = aacDecoder_GetStreamInfo(handle_.get());
-      const auto rate = static_cast<std::uint32_t>(std::max(info->sampleRate, 0));
-      const auto frame = static_cast<std::size_t>(std::max(info->frameSize, 0));
-      const auto channels = static_cast<std::uint16_t>(std::clamp(info->numChannels, 0, 0xFFFF));
-      const std::size_t count = std::min(PCM_SAMPLES, frame * channels);
-      std::transform(pcm_.begin(), pcm_.begin() + static_cast<std::ptrdiff_t>(count), out_.begin(),
-                     [](std::int16_t s) { return static_cast<float>(s) / 32768.0f; });
-      if (rate > 0 && channels > 0) {
-        if (auto pushed = sink.push(std::span(out_).first(count), rate, channels); !pushed)
-          return pushed;
+    for (;;) {
+      const AAC_DECODER_ERROR e =
+          aacDecoder_DecodeFrame(handle_.get(), pcm_.data(), static_cast<INT>(pcm_.size()), 0);
+      if (e == AAC_DEC_TRANSPORT_SYNC_ERROR || e == AAC_DEC_NOT_ENOUGH_BITS) break;
+      if (e != AAC_DEC_OK) {
+        log::decode()->debug("AAC frame skipped: {}", aac_error_description(e));
+        // A bad frame is used up; the frames behind it are still waiting in the library.
+        if (IS_DECODE_ERROR(e)) continue;
+        break;
       }
+      since_frame_ = 0;
+      if (auto pushed = push_frame(sink); !pushed) return pushed;
     }
-    if (e != AAC_DEC_TRANSPORT_SYNC_ERROR && e != AAC_DEC_NOT_ENOUGH_BITS)
-      log::decode()->debug("AAC frame skipped: {}", aac_error_description(e));
 
-    if (consumed == 0) {
-      if (input_.size() > MAX_UNACCEPTED) return fail(Error::other("the stream isn't AAC audio"));
-      return {};
-    }
-    if (input_.empty()) return {};
+    // The library skips what it cannot sync to, so bytes that are not AAC do not pile up in
+    // `input_`: what counts is how much came without one decoded frame.
+    if (since_frame_ > MAX_WITHOUT_FRAME) return fail(Error::other("the stream isn't AAC audio"));
+    if (consumed == 0 || input_.empty()) return {};
   }
 }
 

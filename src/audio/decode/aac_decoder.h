@@ -28,7 +28,7 @@ class AacDecoder {
 
   // Decodes every complete frame the bytes so far allow and pushes the samples into `sink`.
   // Bad frames are skipped; fails when the sink fails, the library refuses its input, or more
-  // than 1 MiB piles up unaccepted ("the stream isn't AAC audio").
+  // than 1 MiB comes without one decodable frame ("the stream isn't AAC audio").
   Result<void> feed(std::span<const std::byte> bytes, PcmSink& sink);
 
  private:
@@ -36,11 +36,14 @@ class AacDecoder {
     void operator()(AAC_DECODER_INSTANCE* handle) const;
   };
   explicit AacDecoder(AAC_DECODER_INSTANCE* handle);
+  // Converts the frame just decoded and pushes it.
+  Result<void> push_frame(PcmSink& sink);
 
   std::unique_ptr<AAC_DECODER_INSTANCE, Close> handle_;
   std::vector<std::byte> input_;
   std::vector<std::int16_t> pcm_;
   std::vector<float> out_;
+  std::size_t since_frame_ = 0;  // bytes fed since the last decoded frame
 };
 
 }  // namespace halcyra::audio::decode
