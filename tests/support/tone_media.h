@@ -22,7 +22,7 @@ std::string ffmpeg_tone(std::string_view output_args, const Tone& tone = {});
 namespace tone_format {
 inline constexpr std::string_view MP3 = "-c:a libmp3lame -b:a 128k -f mp3";
 inline constexpr std::string_view AAC_LC = "-c:a aac -b:a 96k -f adts";
-inline constexpr std::string_view VORBIS = "-c:a libvorbis -b:a 128k -f ogg";
+inline constexpr std::string_view VORBIS = "-c:a libvorbis -q:a 4 -f ogg";
 inline constexpr std::string_view FLAC = "-c:a flac -f flac";
 inline constexpr std::string_view WAV = "-c:a pcm_s16le -f wav";
 }  // namespace tone_format

@@ -199,10 +199,17 @@ MediaResult<Container> Container::probe(ByteSource& source,
   return Container(std::move(state));
 }
 
+// The first audio track marked as default, else the first audio track. Parameters that only
+// the decoder finds (an MP3's rate) need not be known yet.
 std::optional<int> Container::default_track() const {
-  const int index = av_find_best_stream(state_->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (index < 0) return std::nullopt;
-  return index;
+  std::optional<int> first;
+  for (unsigned i = 0; i < state_->format->nb_streams; ++i) {
+    const AVStream* stream = state_->format->streams[i];
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (stream->disposition & AV_DISPOSITION_DEFAULT) return static_cast<int>(i);
+    if (!first) first = static_cast<int>(i);
+  }
+  return first;
 }
 
 MediaResult<Packet> Container::next_packet() {
