@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "http/http.h"
+#include "logging/logging.h"
 #include "main/play_mode.h"
 
 int main(int argc, char** argv) {
   using halcyra::play_mode::CommandLine;
+  halcyra::logging::init();
   halcyra::http::global_init();
 
   const std::vector<std::string> args(argv, argv + argc);

@@ -5,8 +5,8 @@
 namespace halcyra::theme {
 namespace {
 
-constexpr Hsla WHITE{0, 0, 1, 1};
-constexpr Hsla BLACK{0, 0, 0, 1};
+const Hsla WHITE = gui::white();
+const Hsla BLACK = gui::black();
 
 std::optional<Hsla> lookup(const Colors& colors, std::string_view key) {
   const auto found = colors.find(key);
@@ -32,26 +32,26 @@ Theme Theme::from_colors(const Colors& colors) {
   const auto foreground = lookup(colors, "foreground");
   t.foreground = foreground && theme::is_dark(*foreground) != t.is_dark
                      ? *foreground
-                     : pick(BLACK.with_alpha(0.85f), WHITE.with_alpha(0.88f));
+                     : pick(with_alpha(BLACK, 0.85f), with_alpha(WHITE, 0.88f));
   t.muted_foreground = lookup(colors, "muted.foreground")
-                           .value_or(pick(BLACK.with_alpha(0.5f), WHITE.with_alpha(0.55f)));
-  t.faint_foreground = t.muted_foreground.with_alpha(t.muted_foreground.a * 0.55f);
+                           .value_or(pick(with_alpha(BLACK, 0.5f), with_alpha(WHITE, 0.55f)));
+  t.faint_foreground = with_alpha(t.muted_foreground, t.muted_foreground.a * 0.55f);
   t.border =
-      lookup(colors, "border").value_or(pick(BLACK.with_alpha(0.10f), WHITE.with_alpha(0.10f)));
+      lookup(colors, "border").value_or(pick(with_alpha(BLACK, 0.10f), with_alpha(WHITE, 0.10f)));
   t.accent = lookup(colors, "primary.background").value_or(pick(hex("#007AFF"), hex("#0A84FF")));
   t.accent_foreground = lookup(colors, "primary.foreground").value_or(WHITE);
   t.yellow = lookup(colors, "base.yellow").value_or(pick(hex("#FF9500"), hex("#FF9F0A")));
-  t.selection = lookup(colors, "selection.background").value_or(t.accent.with_alpha(0.35f));
+  t.selection = lookup(colors, "selection.background").value_or(with_alpha(t.accent, 0.35f));
 
   // Only the popover's hue, saturation and lightness count; every use sets its own alpha.
   const Hsla popover = lookup(colors, "popover.background").value_or(t.background);
-  t.logo_background = t.foreground.with_alpha(pick(0.06f, 0.10f));
-  t.hover_background = t.foreground.with_alpha(pick(0.06f, 0.08f));
+  t.logo_background = with_alpha(t.foreground, pick(0.06f, 0.10f));
+  t.hover_background = with_alpha(t.foreground, pick(0.06f, 0.08f));
   t.control_background = t.logo_background;
-  t.control_hover_background = t.foreground.with_alpha(pick(0.11f, 0.16f));
-  t.raised_background = pick(popover.with_alpha(0.85f), t.foreground.with_alpha(0.20f));
-  t.field_background = popover.with_alpha(0.96f);
-  t.menu_background = popover.with_alpha(0.98f);
+  t.control_hover_background = with_alpha(t.foreground, pick(0.11f, 0.16f));
+  t.raised_background = pick(with_alpha(popover, 0.85f), with_alpha(t.foreground, 0.20f));
+  t.field_background = with_alpha(popover, 0.96f);
+  t.menu_background = with_alpha(popover, 0.98f);
   return t;
 }
 

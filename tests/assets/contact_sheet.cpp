@@ -10,6 +10,7 @@
 
 #include "assets/assets.h"
 #include "assets/icon_image.h"
+#include "gui/color.h"
 #include "theme/bundled.h"
 
 namespace {
@@ -21,22 +22,17 @@ constexpr int CELL_WIDTH = 130;
 constexpr int CELL_HEIGHT = 92;
 constexpr int TITLE_HEIGHT = 28;
 
-QColor qcolor(const theme::Hsla& color) {
-  const theme::Rgba c = theme::to_rgba(color);
-  return QColor::fromRgbF(c.r, c.g, c.b, c.a);
-}
-
 // One theme's panel: its name, then a grid of cells with the icon at both sizes and its name.
 void draw_panel(QPainter& painter, int top, const theme::BundledTheme& entry) {
   const auto paths = assets::Assets{}.list("icons/");
   const int rows = (static_cast<int>(paths.size()) + COLUMNS - 1) / COLUMNS;
   const QRect panel(0, top, COLUMNS * CELL_WIDTH, TITLE_HEIGHT + rows * CELL_HEIGHT);
-  painter.fillRect(panel, qcolor(entry.theme.background));
-  const QColor foreground = qcolor(entry.theme.foreground);
+  painter.fillRect(panel, gui::to_qcolor(entry.theme.background));
+  const QColor foreground = gui::to_qcolor(entry.theme.foreground);
   painter.setPen(foreground);
   painter.drawText(panel.adjusted(8, 0, 0, 0).topLeft() + QPoint(0, 19),
                    QString::fromStdString(entry.name));
-  painter.setPen(qcolor(entry.theme.muted_foreground));
+  painter.setPen(gui::to_qcolor(entry.theme.muted_foreground));
   for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
     const QPoint cell(panel.left() + (i % COLUMNS) * CELL_WIDTH,
                       top + TITLE_HEIGHT + (i / COLUMNS) * CELL_HEIGHT);

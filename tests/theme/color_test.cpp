@@ -18,7 +18,7 @@ struct Channels {
 std::optional<Channels> channels_of(std::string_view text) {
   const auto color = read_color(text);
   if (!color) return std::nullopt;
-  const Rgba c = to_rgba(*color);
+  const gui::Rgba c = color->to_rgba();
   const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
   return Channels{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
@@ -82,33 +82,6 @@ TEST(ReadColor, GivesHueSaturationLightness) {
   }
 }
 
-TEST(Conversions, RoundTripOverAGridOfColours) {
-  for (int r = 0; r <= 255; r += 15) {
-    for (int g = 0; g <= 255; g += 15) {
-      for (int b = 0; b <= 255; b += 15) {
-        const Rgba in{r / 255.0f, g / 255.0f, b / 255.0f, 0.5f};
-        const Rgba out = to_rgba(to_hsla(in));
-        EXPECT_NEAR(out.r, in.r, 2e-6) << r << " " << g << " " << b;
-        EXPECT_NEAR(out.g, in.g, 2e-6) << r << " " << g << " " << b;
-        EXPECT_NEAR(out.b, in.b, 2e-6) << r << " " << g << " " << b;
-        EXPECT_EQ(out.a, 0.5f);
-      }
-    }
-  }
-}
-
-TEST(Conversions, HueOutsideTheCircleUsesTheLastSectorAndSixIsTheFirst) {
-  // h6 = 6 reads as sector 0 (red to yellow); anything beyond as sector 5 (magenta to red).
-  const Rgba at_one = to_rgba({1.0f, 1, 0.5f, 1});
-  EXPECT_EQ(at_one, (Rgba{1, 0, 0, 1}));
-  const Rgba beyond = to_rgba({1.2f, 1, 0.5f, 1});
-  EXPECT_EQ(beyond.r, 1.0f);
-  EXPECT_EQ(beyond.g, 0.0f);
-  const Rgba below = to_rgba({-0.1f, 1, 0.5f, 1});
-  EXPECT_EQ(below.r, 1.0f);
-  EXPECT_EQ(below.g, 0.0f);
-}
-
 TEST(Luminance, DarknessThreshold) {
   EXPECT_NEAR(relative_luminance(*read_color("#FFFFFF")), 1.0f, 1e-6);
   EXPECT_EQ(relative_luminance(*read_color("#000000")), 0.0f);
@@ -126,7 +99,7 @@ TEST(Blend, InterpolatesChannelsAndAlpha) {
   EXPECT_EQ(half.s, 0.0f);
   EXPECT_NEAR(half.a, (1.0f + 128 / 255.0f) / 2, 1e-6);
   // Red to blue goes through purple in RGB, not through green as a hue blend would.
-  const Rgba purple = to_rgba(blend(*read_color("#FF0000"), *read_color("#0000FF"), 0.5f));
+  const gui::Rgba purple = blend(*read_color("#FF0000"), *read_color("#0000FF"), 0.5f).to_rgba();
   EXPECT_NEAR(purple.r, 0.5f, 1e-6);
   EXPECT_NEAR(purple.g, 0.0f, 1e-6);
   EXPECT_NEAR(purple.b, 0.5f, 1e-6);
@@ -143,14 +116,14 @@ TEST(FromColors, FallbacksOfAnEmptyMapAreTheDarkDefaults) {
   EXPECT_EQ(t.accent, *read_color("#0A84FF"));
   EXPECT_EQ(t.accent_foreground, (Hsla{0, 0, 1, 1}));
   EXPECT_EQ(t.yellow, *read_color("#FF9F0A"));
-  EXPECT_EQ(t.selection, read_color("#0A84FF")->with_alpha(0.35f));
+  EXPECT_EQ(t.selection, with_alpha(*read_color("#0A84FF"), 0.35f));
   EXPECT_EQ(t.logo_background, (Hsla{0, 0, 1, 0.10f}));
   EXPECT_EQ(t.control_background, t.logo_background);
   EXPECT_EQ(t.hover_background, (Hsla{0, 0, 1, 0.08f}));
   EXPECT_EQ(t.control_hover_background, (Hsla{0, 0, 1, 0.16f}));
   EXPECT_EQ(t.raised_background, (Hsla{0, 0, 1, 0.20f}));
-  EXPECT_EQ(t.field_background, t.background.with_alpha(0.96f));
-  EXPECT_EQ(t.menu_background, t.background.with_alpha(0.98f));
+  EXPECT_EQ(t.field_background, with_alpha(t.background, 0.96f));
+  EXPECT_EQ(t.menu_background, with_alpha(t.background, 0.98f));
 }
 
 TEST(FromColors, LightThemeFallbacksAndANonContrastingForeground) {
@@ -168,10 +141,10 @@ TEST(FromColors, LightThemeFallbacksAndANonContrastingForeground) {
   EXPECT_EQ(t.control_hover_background, (Hsla{0, 0, 0, 0.11f}));
   // The popover's own alpha is ignored.
   const Hsla popover = *read_color("#102030");
-  EXPECT_EQ(t.raised_background, popover.with_alpha(0.85f));
-  EXPECT_EQ(t.field_background, popover.with_alpha(0.96f));
-  EXPECT_EQ(t.menu_background, popover.with_alpha(0.98f));
-  EXPECT_EQ(t.selection, read_color("#336699")->with_alpha(0.35f));
+  EXPECT_EQ(t.raised_background, with_alpha(popover, 0.85f));
+  EXPECT_EQ(t.field_background, with_alpha(popover, 0.96f));
+  EXPECT_EQ(t.menu_background, with_alpha(popover, 0.98f));
+  EXPECT_EQ(t.selection, with_alpha(*read_color("#336699"), 0.35f));
 }
 
 TEST(FromColors, DerivedColoursFollowTheResolvedForeground) {

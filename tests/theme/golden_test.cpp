@@ -263,7 +263,7 @@ TEST(BundledThemes, OwnForegroundsAreTakenAndRawValuesExact) {
   EXPECT_EQ(BundledTheme::selected("Ayu Light").theme.border.a, 1.0f);
   EXPECT_EQ(BundledTheme::selected("Flexoki Light").theme.selection.a, 0x77 / 255.0f);
   const Theme& twilight = BundledTheme::selected("Twilight").theme;
-  EXPECT_EQ(twilight.field_background, twilight.background.with_alpha(0.96f));
+  EXPECT_EQ(twilight.field_background, with_alpha(twilight.background, 0.96f));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "audio/hls/hls.h"
 
+#include "audio/hls/fetch.h"
+#include "audio/hls/id3.h"
+#include "audio/hls/playlist.h"
+#include "audio/hls/segment.h"
 #include "audio/hls/url.h"
 
 namespace halcyra::audio {
@@ -9,4 +13,31 @@ bool is_hls_url(std::string_view url) {
   return path && path->size() > 4 && path->ends_with(".m3u8");
 }
 
+namespace hls {
+
+std::optional<std::string> fetch_stream_title(std::string_view url) {
+  if (!url_path(url)) return std::nullopt;
+  const auto media = fetch_media_playlist(url);
+  if (!media) return std::nullopt;
+  const MediaPlaylist playlist = MediaPlaylist::parse(media->text);
+  if (playlist.segments.empty()) return std::nullopt;
+  const auto segment_url = resolve_url(media->url, playlist.segments.back());
+  if (!segment_url) return std::nullopt;
+  const auto segment = fetch_bytes(*segment_url);
+  if (!segment) return std::nullopt;
+
+  if (!is_transport_stream(*segment)) {
+    const auto tag = id3::parse(*segment);
+    return tag ? tag->title : std::nullopt;
+  }
+  std::optional<std::string> last;
+  (void)demux_segment(*segment, [&](Pes pes) -> Result<void> {
+    if (pes.kind != PesKind::Id3) return {};
+    if (auto tag = id3::parse(pes.payload); tag && tag->title) last = std::move(tag->title);
+    return {};
+  });
+  return last;
+}
+
+}  // namespace hls
 }  // namespace halcyra::audio

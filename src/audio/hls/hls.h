@@ -11,4 +11,11 @@ namespace halcyra::audio {
 // True when `url` parses as a URL whose path (without query and fragment) ends in ".m3u8".
 bool is_hls_url(std::string_view url);
 
+namespace hls {
+
+// The title in the ID3 tags of the station's newest segment: the last one found. Blocking
+// (background workers only); every failure gives none.
+std::optional<std::string> fetch_stream_title(std::string_view url);
+
+}  // namespace hls
 }  // namespace halcyra::audio

@@ -47,13 +47,19 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-MediaPlaylist MediaPlaylist::parse(std::string_view text) {
-  MediaPlaylist playlist;
+std::vector<std::string_view> playlist_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
   while (!text.empty()) {
     const auto newline = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, newline));
+    lines.push_back(trimmed(text.substr(0, newline)));
     text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+  }
+  return lines;
+}
 
+MediaPlaylist MediaPlaylist::parse(std::string_view text) {
+  MediaPlaylist playlist;
+  for (const std::string_view line : playlist_lines(text)) {
     if (line.starts_with(TARGET_DURATION)) {
       playlist.target_duration = duration(line.substr(TARGET_DURATION.size())).value_or(6.0);
     } else if (line.starts_with(MEDIA_SEQUENCE)) {

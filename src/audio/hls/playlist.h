@@ -24,6 +24,10 @@ struct MediaPlaylist {
   std::uint64_t end() const;
 };
 
+// The lines of a playlist, split at line feeds, each without surrounding whitespace (so a
+// carriage return before the line feed goes too).
+std::vector<std::string_view> playlist_lines(std::string_view text);
+
 // The first sequence number to play at a load: three segments before the end at the first
 // load (`started` false) and after the numbering started again (`next` more than 30 beyond
 // the end); else `next`, but never before the playlist's first segment.

@@ -1,0 +1,35 @@
+#include "logging/log_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace halcyra::logging {
+
+std::optional<std::filesystem::path> log_file_path() {
+  std::filesystem::path base;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state && std::filesystem::path(state).is_absolute())
+    base = state;
+  else if (home && *home)
+    base = std::filesystem::path(home) / ".local/state";
+  else
+    return std::nullopt;
+  return base / "Halcyra" / "halcyra.log";
+}
+
+std::expected<Tee, std::error_code> open_log_file(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return std::unexpected(error);
+  std::filesystem::path old = path;
+  old.replace_extension("old.log");
+  std::filesystem::rename(path, old, error);  // absent on a first run
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  return Tee(fd);
+}
+
+}  // namespace halcyra::logging
