@@ -9,15 +9,20 @@
 #include <thread>
 
 #include "audio/decode/plain.h"
-#include "audio/log.h"
 #include "audio/output/output.h"
 #include "audio/sentence.h"
+#include "logging/logging.h"
 
 namespace halcyra::audio {
 
 using namespace std::chrono_literals;
 
 namespace {
+
+const std::shared_ptr<spdlog::logger>& log() {
+  static const auto logger = logging::get("halcyra::audio");
+  return logger;
+}
 
 // Waits until the sample source has played every chunk; false when the session stops first.
 bool wait_until_played(const source::Status& status, const decode::StopFlag& stop) {
@@ -61,7 +66,7 @@ void run_stream(std::uint64_t id, const std::string& url, decode::PcmSink sink, 
   }
   const Error& error = result.error();
   if (error.kind() == Error::Kind::Stopped) return;
-  log::audio()->warn("stream {} failed: {}", url, error.full());
+  log()->warn("stream {} failed: {}", url, error.full());
   const std::string sentence = user_sentence(error);
   if (!stop->load()) events.send({id, Event::error(sentence)});
 }
@@ -98,7 +103,7 @@ void Engine::stop() {
   if (!session_) return;
   Session session = std::move(*session_);
   session_.reset();
-  log::audio()->debug("stopping session {}", session.id);
+  log()->debug("stopping session {}", session.id);
   session.stop->store(true);
   session.player->stop();
   session.status->active.store(false);

@@ -11,10 +11,10 @@
 #include "audio/decode/aac_decoder.h"
 #include "audio/decode/codec.h"
 #include "audio/icy/icy.h"
-#include "audio/log.h"
 #include "audio/media/media.h"
 #include "audio/reader.h"
 #include "http/http.h"
+#include "logging/logging.h"
 
 namespace halcyra::audio::decode {
 
@@ -132,7 +132,8 @@ Result<void> decode_other(StreamReader& reader, const std::optional<std::string>
     if (!sent) {
       auto& e = sent.error();
       if (e.kind == media::ErrorKind::DecodeError) {
-        log::decode()->debug("frame skipped: {}", e.error.full());
+        static const auto log = logging::get("halcyra::audio::decode");
+        log->debug("frame skipped: {}", e.error.full());
         continue;
       }
       if (e.kind == media::ErrorKind::UnexpectedEnd) return sink.flush();
@@ -188,8 +189,8 @@ Result<void> play_plain(const std::string& url, PcmSink& sink, const TitleCallba
   auto head = probe(icy, sink);
   if (!head) return fail(std::move(head.error()));
   const Codec codec = choose_codec(type, *head);
-  log::audio()->info("playing {} ({}, {}, metaint {})", url, codec_name(codec), debug_text(type),
-                     interval);
+  static const auto log = logging::get("halcyra::audio");
+  log->info("playing {} ({}, {}, metaint {})", url, codec_name(codec), debug_text(type), interval);
 
   StreamReader reader(std::move(*head), icy);
   if (codec == Codec::Aac) return decode_aac(reader, sink);

@@ -18,6 +18,8 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
+#include "logging/logging.h"
+
 namespace halcyra::audio::media {
 
 namespace {
@@ -67,10 +69,7 @@ spdlog::level::level_enum spdlog_level(int av_level) {
 
 // FFmpeg writes lines in pieces; each thread collects its own until the line feed.
 void log_to_logger(void* context, int av_level, const char* format, va_list args) {
-  static const auto logger = [] {
-    if (auto existing = spdlog::get(std::string(LOG_TARGET))) return existing;
-    return spdlog::default_logger()->clone(std::string(LOG_TARGET));
-  }();
+  static const auto logger = logging::get(LOG_TARGET);
   const auto level = spdlog_level(av_level);
   if (!logger->should_log(level)) return;
   thread_local std::string pending;

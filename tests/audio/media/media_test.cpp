@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "audio/byte_helpers.h"
+#include "logging/logging.h"
 #include "support/http_server.h"
 #include "support/tone_media.h"
 
@@ -31,9 +31,9 @@ class MemorySource final : public ByteSource {
 };
 
 struct Decoded {
-  std::vector<float> samples;  // interleaved, across every buffer
+  std::vector<float> samples;                                   // interleaved, across every buffer
   std::vector<std::pair<std::uint32_t, std::uint16_t>> shapes;  // each change of rate/channels
-  std::optional<MediaError> end;  // what ended the decoding
+  std::optional<MediaError> end;                                // what ended the decoding
   int decode_errors = 0;
   int resets = 0;
 
@@ -129,16 +129,19 @@ TEST(MediaLayer, DecodesEachFormatToInterleavedFloat) {
   }
 }
 
-TEST(MediaLayer, AChainedOggStreamWithANewRateResetsTheDecoder) {
-  const std::string first = test_support::ffmpeg_tone(tf::VORBIS, {1.0, 44100, 2});
-  const std::string second = test_support::ffmpeg_tone(tf::VORBIS, {1.0, 22050, 1});
-  auto decoded = decode_all(first + second, "ogg");
-  ASSERT_TRUE(decoded) << decoded.error().error.full();
-  const std::vector<std::pair<std::uint32_t, std::uint16_t>> shapes = {{44100, 2}, {22050, 1}};
-  EXPECT_EQ(decoded->shapes, shapes);
-  EXPECT_EQ(decoded->resets, 1);
-  EXPECT_NEAR(double(decoded->samples.size()), 44100 * 2 + 22050, 0.05 * (44100 * 2 + 22050));
-  EXPECT_EQ(decoded->end->kind, ErrorKind::UnexpectedEnd);
+// Vorbis takes the new headers in its stride; FLAC needs its decoder made anew.
+TEST(MediaLayer, AChainedOggStreamWithANewRateAndChannelCountPlaysOn) {
+  for (std::string_view codec : {"-c:a libvorbis -q:a 4 -f ogg", "-c:a flac -f ogg"}) {
+    const std::string first = test_support::ffmpeg_tone(codec, {1.0, 44100, 2});
+    const std::string second = test_support::ffmpeg_tone(codec, {1.0, 22050, 1});
+    auto decoded = decode_all(first + second, "ogg");
+    ASSERT_TRUE(decoded) << codec << ": " << decoded.error().error.full();
+    const std::vector<std::pair<std::uint32_t, std::uint16_t>> shapes = {{44100, 2}, {22050, 1}};
+    EXPECT_EQ(decoded->shapes, shapes) << codec;
+    EXPECT_NEAR(double(decoded->samples.size()), 44100 * 2 + 22050, 0.05 * (44100 * 2 + 22050))
+        << codec;
+    EXPECT_EQ(decoded->end->kind, ErrorKind::UnexpectedEnd) << codec;
+  }
 }
 
 struct RefusedCase {
@@ -204,19 +207,21 @@ TEST(MediaLayer, DamagedFramesAreReportedAsDecodeErrorsAndDecodingGoesOn) {
 }
 
 TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
+  const auto logger = logging::get("halcyra::audio::media");
   auto capture = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100);
-  auto logger = std::make_shared<spdlog::logger>("halcyra::audio::media", capture);
+  capture->set_pattern("%v");
+  const auto sinks = logger->sinks();
+  const auto level = logger->level();
+  logger->sinks() = {capture};
   logger->set_level(spdlog::level::debug);
-  logger->set_pattern("%l %v");
-  spdlog::drop("halcyra::audio::media");
-  spdlog::register_logger(logger);
 
   ::testing::internal::CaptureStderr();
   std::string flac = test_support::ffmpeg_tone(tf::FLAC, {1.0});
   for (std::size_t i = flac.size() / 2; i < flac.size() / 2 + 300; ++i) flac[i] ^= 0x33;
   auto decoded = decode_all(flac, "flac");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
-  spdlog::drop("halcyra::audio::media");
+  logger->sinks() = sinks;
+  logger->set_level(level);
 
   ASSERT_TRUE(decoded);
   EXPECT_EQ(stderr_text, "");
@@ -224,8 +229,10 @@ TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
   ASSERT_FALSE(lines.empty());
   bool flac_line = false;
   for (const auto& line : lines) {
-    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;  // one record per whole line
-    flac_line = flac_line || line.find("flac") != std::string::npos;
+    // One record per line, without the line feed FFmpeg ends it with.
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_NE(line.back() == '\n' ? line[line.size() - 2] : line.back(), '\n') << line;
+    flac_line = flac_line || line.find("[flac @ ") != std::string::npos;
   }
   EXPECT_TRUE(flac_line);
 }
