@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/decode/aac_decoder.h"
 #include "audio/decode/codec.h"
+#include "audio/decode/decode_stream.h"
 #include "audio/icy/icy.h"
 #include "audio/media/media.h"
 #include "audio/reader.h"
@@ -21,7 +21,6 @@ namespace halcyra::audio::decode {
 namespace {
 
 constexpr std::size_t PROBE_SIZE = 4096;
-constexpr std::size_t AAC_READ_SIZE = 8192;
 
 using StreamReader = ReplayReader<icy::IcyReader<http::Response>>;
 
@@ -68,19 +67,6 @@ Result<std::vector<std::byte>> probe(R& reader, const PcmSink& sink) {
   return head;
 }
 
-Result<void> decode_aac(StreamReader& reader, PcmSink& sink) {
-  auto decoder = AacDecoder::open();
-  if (!decoder) return fail(std::move(decoder.error()));
-  std::array<std::byte, AAC_READ_SIZE> buffer;
-  for (;;) {
-    if (sink.stop_requested()) return fail(Stopped{});
-    auto got = reader.read(buffer);
-    if (!got) return fail(std::move(got.error()).context("reading stream"));
-    if (*got == 0) return sink.flush();
-    if (auto fed = decoder->feed(std::span(buffer).first(*got), sink); !fed) return fed;
-  }
-}
-
 class ReaderSource final : public media::ByteSource {
  public:
   explicit ReaderSource(StreamReader& reader) : reader_(reader) {}
@@ -89,58 +75,6 @@ class ReaderSource final : public media::ByteSource {
  private:
   StreamReader& reader_;
 };
-
-Result<void> decode_other(StreamReader& reader, const std::optional<std::string>& hint,
-                          PcmSink& sink) {
-  ReaderSource source(reader);
-  auto container = media::Container::probe(source, hint);
-  if (!container)
-    return fail(std::move(container.error().error).context("unsupported stream format"));
-  const auto track = container->default_track();
-  if (!track) return fail(Error::other("no audio track"));
-  auto decoder = media::Decoder::open(*container, *track);
-  if (!decoder) return fail(std::move(decoder.error().error).context("unsupported codec"));
-
-  for (;;) {
-    if (sink.stop_requested()) return fail(Stopped{});
-    auto packet = container->next_packet();
-    if (!packet) {
-      auto& e = packet.error();
-      if (e.kind == media::ErrorKind::ResetRequired) {
-        if (auto reset = decoder->reset(); !reset)
-          return fail(std::move(reset.error().error).context("decoding stream"));
-        continue;
-      }
-      if (e.kind == media::ErrorKind::UnexpectedEnd) return sink.flush();
-      return fail(std::move(e.error).context("reading stream"));
-    }
-    if (packet->track() != *track) continue;
-
-    auto sent = decoder->send(*packet);
-    for (bool more = sent.has_value(); more;) {
-      auto pcm = decoder->receive();
-      if (!pcm) {
-        sent = std::unexpected(std::move(pcm.error()));
-        break;
-      }
-      more = pcm->has_value();
-      if (more) {
-        if (auto pushed = sink.push((*pcm)->samples, (*pcm)->rate, (*pcm)->channels); !pushed)
-          return pushed;
-      }
-    }
-    if (!sent) {
-      auto& e = sent.error();
-      if (e.kind == media::ErrorKind::DecodeError) {
-        static const auto log = logging::get("halcyra::audio::decode");
-        log->debug("frame skipped: {}", e.error.full());
-        continue;
-      }
-      if (e.kind == media::ErrorKind::UnexpectedEnd) return sink.flush();
-      return fail(std::move(e.error).context("decoding stream"));
-    }
-  }
-}
 
 }  // namespace
 
@@ -193,8 +127,8 @@ Result<void> play_plain(const std::string& url, PcmSink& sink, const TitleCallba
   log->info("playing {} ({}, {}, metaint {})", url, codec_name(codec), debug_text(type), interval);
 
   StreamReader reader(std::move(*head), icy);
-  if (codec == Codec::Aac) return decode_aac(reader, sink);
-  return decode_other(reader, hint, sink);
+  ReaderSource source(reader);
+  return decode_stream(codec, source, hint, sink);
 }
 
 }  // namespace halcyra::audio::decode
