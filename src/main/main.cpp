@@ -5,6 +5,7 @@
 
 #include "http/http.h"
 #include "logging/logging.h"
+#include "main/command_line.h"
 #include "main/play_mode.h"
 
 int main(int argc, char** argv) {

@@ -1,14 +1,12 @@
 #include "main/play_mode.h"
 
 #include <fmt/format.h>
-#include <unicode/utf8.h>
 
-#include <algorithm>
-#include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "audio/engine.h"
+#include "main/play_text.h"
 
 namespace halcyra::play_mode {
 
@@ -16,72 +14,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-
-// `whole` followed by the digits of `fraction` (of `digits` places) without trailing zeros.
-std::string decimal(std::uint64_t whole, std::uint64_t fraction, int digits) {
-  std::string out = std::to_string(whole);
-  if (fraction == 0) return out;
-  std::string places = fmt::format("{:0{}}", fraction, digits);
-  while (places.back() == '0') places.pop_back();
-  return out + "." + places;
-}
-
 void print_line(std::string_view line) {
   fmt::print("{}\n", line);
   std::fflush(stdout);
 }
 
-bool is_control(UChar32 c) {
-  return (c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F);
-}
-
 }  // namespace
-
-std::uint64_t parse_run_time(std::optional<std::string_view> argument) {
-  if (!argument) return DEFAULT_RUN_SECONDS;
-  std::string_view text = *argument;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::uint64_t seconds = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size())
-    return DEFAULT_RUN_SECONDS;
-  return seconds;
-}
-
-std::string format_elapsed(std::chrono::nanoseconds elapsed) {
-  const auto ns = static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed.count(), 0));
-  if (ns >= 1'000'000'000) return decimal(ns / 1'000'000'000, ns % 1'000'000'000, 9) + "s";
-  if (ns >= 1'000'000) return decimal(ns / 1'000'000, ns % 1'000'000, 6) + "ms";
-  if (ns >= 1'000) return decimal(ns / 1'000, ns % 1'000, 3) + "µs";
-  return std::to_string(ns) + "ns";
-}
-
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0 || is_control(c))
-      out += REPLACEMENT;
-    else
-      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-  }
-  return out;
-}
-
-CommandLine parse_command_line(std::span<const std::string> args) {
-  const auto play = std::ranges::find(args, "--play");
-  if (play == args.end()) return {};
-  const auto rest = args.subspan(static_cast<std::size_t>(play - args.begin()) + 1);
-  if (rest.empty()) return {CommandLine::Mode::Usage, {}, DEFAULT_RUN_SECONDS};
-  const auto seconds = rest.size() > 1 ? std::optional<std::string_view>(rest[1]) : std::nullopt;
-  return {CommandLine::Mode::Play, rest[0], parse_run_time(seconds)};
-}
 
 int run(const std::string& url, std::uint64_t seconds) {
   auto [events_tx, events] = sync::unbounded<audio::SessionEvent>();
