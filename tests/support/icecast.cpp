@@ -46,8 +46,8 @@ std::uint16_t free_port() {
   return ntohs(address.sin_port);
 }
 
-// Runs `command` through the shell in a child that dies with this process; output to `log`.
-pid_t spawn(const std::string& command, const fs::path& log) {
+// Runs `script` with the shell in a child that dies with this process; output to `log`.
+pid_t spawn(const std::string& script, const fs::path& log) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -57,7 +57,7 @@ pid_t spawn(const std::string& command, const fs::path& log) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -66,7 +66,7 @@ pid_t spawn(const std::string& command, const fs::path& log) {
 void end_process(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 150; ++i) {
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
       pid = -1;
       return;
@@ -156,16 +156,35 @@ IcecastMount IcecastMount::tone(std::string name, std::string content_type,
 }
 
 IcecastMount IcecastMount::looped_file(std::string name, std::string content_type,
-                                       const fs::path& file, std::string_view format) {
+                                       const fs::path& file, std::string_view input_format,
+                                       std::string_view output_format) {
   return {std::move(name),
           std::move(content_type),
-          fmt::format("-re -stream_loop -1 -f {} -i '{}'", format, file.string()),
-          fmt::format("-c copy -f {}", format),
+          fmt::format("-re -stream_loop -1 -f {} -i '{}'", input_format, file.string()),
+          fmt::format("-c copy -f {}", output_format),
           "",
           0};
 }
 
 Icecast::Icecast(std::vector<IcecastMount> mounts) : mounts_(std::move(mounts)) {
+  try {
+    start();
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+Icecast::~Icecast() {
+  stop();
+}
+
+void Icecast::stop() {
+  for (pid_t& feeder : feeders_) end_process(feeder);
+  end_process(server_);
+}
+
+void Icecast::start() {
   fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
@@ -182,11 +201,6 @@ Icecast::Icecast(std::vector<IcecastMount> mounts) : mounts_(std::move(mounts)) 
       std::this_thread::sleep_for(50ms);
     }
   }
-}
-
-Icecast::~Icecast() {
-  for (pid_t& feeder : feeders_) end_process(feeder);
-  end_process(server_);
 }
 
 std::string Icecast::url(std::string_view mount) const {
@@ -240,7 +254,15 @@ void Icecast::start_server() {
         fmt::arg("owner", owner));
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
-    server_ = spawn(fmt::format("icecast2 -c '{}'", config.string()), log);
+    // Icecast's change of owner clears the parent-death signal, so a shell watches this
+    // process for it and ends the server when the tests end in any way.
+    server_ = spawn(
+        fmt::format(
+            "icecast2 -c '{}' & server=$!; trap 'kill $server; wait $server; exit' TERM; "
+            "while kill -0 {} 2>/dev/null && kill -0 $server 2>/dev/null; do sleep 0.2; done; "
+            "kill $server 2>/dev/null; wait $server",
+            config.string(), getpid()),
+        log);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
       if (exited(server_)) break;

@@ -32,9 +32,10 @@ struct IcecastMount {
   // An endless 440 Hz stereo tone at 44.1 kHz, encoded with `output_args`.
   static IcecastMount tone(std::string name, std::string content_type,
                            std::string_view output_args);
-  // A file played in a loop and sent as it is (ffmpeg input format `format`).
+  // A file played in a loop and sent as it is, e.g. ADTS read as "aac", sent as "adts".
   static IcecastMount looped_file(std::string name, std::string content_type,
-                                  const std::filesystem::path& file, std::string_view format);
+                                  const std::filesystem::path& file, std::string_view input_format,
+                                  std::string_view output_format);
 };
 
 class Icecast {
@@ -54,6 +55,8 @@ class Icecast {
   void set_title(std::string_view mount, std::string_view title);
 
  private:
+  void start();
+  void stop();
   void start_server();
   void start_feeder(const IcecastMount& mount);
   bool on_air(std::string_view mount) const;
