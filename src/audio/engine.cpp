@@ -44,7 +44,10 @@ std::optional<std::string_view> volume_variable() {
 float start_volume(std::optional<std::string_view> environment, float engine_volume) {
   if (!environment) return engine_volume;
   std::string_view text = *environment;
-  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return engine_volume;
+  }
   float volume = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), volume);
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return engine_volume;
