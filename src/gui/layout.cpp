@@ -91,14 +91,18 @@ LayoutId LayoutEngine::add_measured(const LayoutStyle& style, Measurable* conten
 }
 
 void LayoutEngine::compute(LayoutId root, Size available) {
+  // The root sits in the viewport as a block: an automatic width fills it.
+  const LayoutStyle& s = nodes_[root].style;
   Input in{{},
            {available.width, available.height},
            AvailableSpace::definite(available.width),
            AvailableSpace::definite(available.height)};
+  if (s.width.is_auto())
+    in.known.width = std::max(0.0f, available.width - s.margin.left - s.margin.right);
   Size size = compute_node(root, in, true);
   Node& n = nodes_[root];
   n.size = size;
-  n.location = {};
+  n.location = {s.margin.left, s.margin.top};
   finish(root, {});
 }
 

@@ -47,7 +47,8 @@ class LayoutEngine {
   LayoutId add_node(const LayoutStyle& style, std::span<const LayoutId> children);
   LayoutId add_measured(const LayoutStyle& style, Measurable* content);
 
-  // Lays out the tree below `root`, which is sized against `available` as its parent.
+  // Lays out the tree below `root`, which sits in a viewport of `available` like a block:
+  // an automatic width fills it, an automatic height is the content's.
   void compute(LayoutId root, Size available);
 
   // Border box relative to the root's origin, before any scrolling.

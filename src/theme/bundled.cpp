@@ -1,6 +1,5 @@
 #include "theme/bundled.h"
 
-#include <spdlog/spdlog.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -10,6 +9,7 @@
 #include <tuple>
 
 #include "assets/assets.h"
+#include "logging/logging.h"
 #include "theme/theme_file.h"
 
 namespace halcyra::theme {
@@ -25,12 +25,6 @@ std::string lower_case(std::string_view text) {
   return lowered;
 }
 
-void log_parse_failure(const Error& error) {
-  auto logger = spdlog::get("halcyra::theme");
-  if (!logger) logger = spdlog::default_logger()->clone("halcyra::theme");
-  logger->error("failed to parse theme: {}", error.full());
-}
-
 }  // namespace
 
 std::vector<BundledTheme> build_theme_list(std::span<const std::string_view> files) {
@@ -42,7 +36,7 @@ std::vector<BundledTheme> build_theme_list(std::span<const std::string_view> fil
   for (std::string_view text : files) {
     auto file = parse_theme_file(text);
     if (!file) {
-      log_parse_failure(file.error());
+      logging::get("halcyra::theme")->error("failed to parse theme: {}", file.error().full());
       continue;
     }
     for (ThemeConfig& config : file->themes) {

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "error/error.h"
 
@@ -20,9 +19,10 @@ class SampleSource {
  public:
   virtual ~SampleSource() = default;
 
-  // The next sample, or none once the source is exhausted; exhausted is for good.
-  // Real-time thread only: must not block, lock, allocate or free.
-  virtual std::optional<float> next() = 0;
+  // Writes the next sample and returns true, or returns false once the source is
+  // exhausted, which is for good. Real-time thread only: must not block, lock, allocate
+  // or free.
+  virtual bool next(float& sample) = 0;
   // Samples left in the current span, the next one included; 0 once exhausted.
   virtual std::size_t span_samples_left() const = 0;
   // Sample rate (Hz, above 0) and channel count (above 0) of the current span.
