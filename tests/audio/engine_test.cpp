@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/audio_server.h"
 #include "support/http_server.h"
+#include "support/scoped_env.h"
 #include "support/tone_media.h"
 
 namespace halcyra::audio {
@@ -61,17 +61,6 @@ Reply endless_mp3(const std::string& mp3) {
          })
       .header("Content-Type", "audio/mpeg");
 }
-
-class EnvironmentVariable {
- public:
-  EnvironmentVariable(const char* name, const char* value) : name_(name) {
-    setenv(name, value, 1);
-  }
-  ~EnvironmentVariable() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -162,8 +151,10 @@ TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
   const double tone_start = double(loud->first) / played.rate;
   const double tone_end = double(loud->second) / played.rate;
   EXPECT_NEAR(tone_end - tone_start, 2.0, 0.1);
-  EXPECT_GT(ended_at, tone_start + 1.8);
-  EXPECT_GT(ended_at, tone_end - 0.3);
+  // The recording runs behind the mixer by the output's latency (a few tenths of a second);
+  // an end reported when the last chunk was queued would come before the tone even starts.
+  EXPECT_GT(ended_at, tone_start + 1.5);
+  EXPECT_GT(ended_at, tone_end - 0.5);
 }
 
 TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
@@ -181,7 +172,7 @@ TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
 TEST_F(EngineTest, TheStartVolumeComesFromTheEnvironmentAndSetVolumeStillApplies) {
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {4.0});
   server_.route("/tone.wav", Reply::ok(wav));
-  EnvironmentVariable volume("HALCYRA_VOLUME", "0.25");
+  test_support::ScopedEnv volume("HALCYRA_VOLUME", "0.25");
   auto [rx, tx] = channel();
   Engine engine(tx);
   Recording recording(sink_);
