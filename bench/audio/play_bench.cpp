@@ -55,8 +55,9 @@ ProcessResult play(const AudioSink& sink, const std::string& url, int seconds) {
 }  // namespace
 
 int main() {
-  Icecast icecast({IcecastMount::tone("/live.mp3", "audio/mpeg", tone_format::MP3)});
-  icecast.set_title("/live.mp3", "Benchmark - Tone");
+  auto mount = IcecastMount::tone("/live.mp3", "audio/mpeg", tone_format::MP3);
+  mount.first_title = "Benchmark - Tone";
+  Icecast icecast({mount});
   const std::string url = icecast.url("/live.mp3");
   AudioSink sink;
 

@@ -152,7 +152,8 @@ IcecastMount IcecastMount::tone(std::string name, std::string content_type,
           "-re -f lavfi -i sine=frequency=440:sample_rate=44100 -ac 2",
           std::string(output_args),
           "",
-          0};
+          0,
+          ""};
 }
 
 IcecastMount IcecastMount::looped_file(std::string name, std::string content_type,
@@ -163,7 +164,8 @@ IcecastMount IcecastMount::looped_file(std::string name, std::string content_typ
           fmt::format("-re -stream_loop -1 -f {} -i '{}'", input_format, file.string()),
           fmt::format("-c copy -f {}", output_format),
           "",
-          0};
+          0,
+          ""};
 }
 
 Icecast::Icecast(std::vector<IcecastMount> mounts) : mounts_(std::move(mounts)) {
@@ -193,13 +195,19 @@ void Icecast::start() {
   start_server();
   for (const auto& mount : mounts_) start_feeder(mount);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  for (const auto& mount : mounts_) {
-    while (!on_air(mount.name)) {
-      if (std::chrono::steady_clock::now() > deadline)
-        throw std::runtime_error(fmt::format("mount {} did not go on air: {}", mount.name,
-                                             tail_of(dir_.path() / "feeders.log")));
-      std::this_thread::sleep_for(50ms);
-    }
+  std::vector<const IcecastMount*> waiting;
+  for (const auto& mount : mounts_) waiting.push_back(&mount);
+  while (!waiting.empty()) {
+    std::erase_if(waiting, [&](const IcecastMount* mount) {
+      if (!on_air(mount->name)) return false;
+      if (!mount->first_title.empty()) set_title(mount->name, mount->first_title);
+      return true;
+    });
+    if (waiting.empty()) break;
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error(fmt::format("mount {} did not go on air: {}", waiting[0]->name,
+                                           tail_of(dir_.path() / "feeders.log")));
+    std::this_thread::sleep_for(20ms);
   }
 }
 

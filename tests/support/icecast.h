@@ -28,6 +28,9 @@ struct IcecastMount {
   std::string output_args;     // ffmpeg codec and muxer, e.g. tone_format::MP3
   std::string charset;         // of the ICY titles; empty: Icecast's default, ISO 8859-1
   std::size_t burst_size = 0;  // bytes a new listener gets at once; 0: Icecast's default
+  // Set the moment the mount goes on air, so that even a listener that gets the stream from
+  // its start hears it within a fraction of a second.
+  std::string first_title;
 
   // An endless 440 Hz stereo tone at 44.1 kHz, encoded with `output_args`.
   static IcecastMount tone(std::string name, std::string content_type,
@@ -40,7 +43,8 @@ struct IcecastMount {
 
 class Icecast {
  public:
-  // Starts the server and one feeder per mount; returns once every mount is on air.
+  // Starts the server and one feeder per mount; returns once every mount is on air and has
+  // its first title.
   explicit Icecast(std::vector<IcecastMount> mounts);
   // Stops the feeders and the server.
   ~Icecast();
