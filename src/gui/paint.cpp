@@ -53,7 +53,7 @@ void Painter::set_opacity(float opacity) {
   painter_.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
 }
 
-QBrush Painter::brush(const Background& background, const QRectF& rect) const {
+QBrush Painter::brush(const Fill& background, const QRectF& rect) const {
   if (!background.gradient) return QBrush(to_qcolor(background.color));
   const LinearGradient& g = *background.gradient;
   // CSS geometry: the gradient line runs through the centre at the angle (0 = upwards) and

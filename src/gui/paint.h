@@ -19,7 +19,7 @@ namespace halcyra::gui {
 struct Quad {
   Bounds bounds;
   Corners<float> radii;
-  std::optional<Background> background;
+  std::optional<Fill> background;
   Edges<float> border;
   Hsla border_color;
 };
@@ -57,7 +57,7 @@ class Painter {
            Transformation transformation);
 
  private:
-  QBrush brush(const Background& background, const QRectF& rect) const;
+  QBrush brush(const Fill& background, const QRectF& rect) const;
   QPainter& painter_;
   RenderStore& store_;
   float scale_;

@@ -91,16 +91,17 @@ struct LinearGradient {
   GradientStop to;
 };
 
-struct Background {
+// What a surface is painted with: a colour or a two-stop linear gradient.
+struct Fill {
   Hsla color;  // used when `gradient` is absent
   std::optional<LinearGradient> gradient;
   bool transparent() const { return !gradient && color.transparent(); }
 };
 
-inline Background solid(Hsla c) {
+inline Fill solid(Hsla c) {
   return {c, std::nullopt};
 }
-inline Background linear_gradient(float angle, GradientStop from, GradientStop to) {
+inline Fill linear_gradient(float angle, GradientStop from, GradientStop to) {
   return {{}, LinearGradient{angle, from, to}};
 }
 
@@ -174,7 +175,7 @@ struct TextStyleRefinement {
 
 struct Style {
   LayoutStyle layout;
-  std::optional<Background> background;
+  std::optional<Fill> background;
   Hsla border_color;
   Corners<float> radii;
   std::vector<BoxShadow> shadows;
@@ -357,7 +358,7 @@ class Styled {
 
   // surface
   Self&& bg(Hsla c) { return bg(solid(c)); }
-  Self&& bg(Background b) {
+  Self&& bg(Fill b) {
     return set([&b](Style& s) { s.background = std::move(b); });
   }
   Self&& shadow(std::vector<BoxShadow> v) {

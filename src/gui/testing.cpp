@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,9 +40,48 @@ void use_test_fonts() {
   setenv("FONTCONFIG_FILE", config.c_str(), 1);
 }
 
+class OffscreenRender::Host : public WindowHost {
+ public:
+  explicit Host(OffscreenRender& owner) : owner_(owner) {}
+  void refresh() override { owner_.needs_draw_ = true; }
+  void entity_notified(EntityId entity) override {
+    const auto& views = owner_.window_.drawn_views();
+    if (std::find(views.begin(), views.end(), entity) != views.end()) owner_.needs_draw_ = true;
+  }
+
+ private:
+  OffscreenRender& owner_;
+};
+
 OffscreenRender::OffscreenRender(Size size, float scale, std::shared_ptr<const AssetSource> assets)
     : window_(WindowOptions{size, scale, std::move(assets)}) {
   window_.text_system().set_system_font_family(TEST_FONT_FAMILY);
+}
+
+OffscreenRender::~OffscreenRender() {
+  if (app_) app_->remove_window(host_id_);
+}
+
+void OffscreenRender::show(AppContext cx, AnyView root) {
+  if (app_) app_->remove_window(host_id_);
+  app_ = cx;
+  root_.emplace(std::move(root));
+  host_ = std::make_shared<Host>(*this);
+  host_id_ = app_->add_window(host_);
+  needs_draw_ = true;
+}
+
+const QImage& OffscreenRender::draw() {
+  needs_draw_ = false;
+  if (!root_) return image_;
+  // Views render inside an update, so what they cause is delivered after the frame.
+  return app_->update([this](AppContext&) -> const QImage& { return render(AnyView(*root_)); });
+}
+
+bool OffscreenRender::draw_if_needed() {
+  if (!needs_draw()) return false;
+  draw();
+  return true;
 }
 
 const QImage& OffscreenRender::render(AnyElement root) {

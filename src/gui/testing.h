@@ -10,8 +10,10 @@
 #include <string>
 
 #include "gui/asset_source.h"
+#include "gui/context.h"
 #include "gui/element.h"
 #include "gui/element_id.h"
+#include "gui/view.h"
 #include "gui/window.h"
 
 namespace halcyra::gui::testing {
@@ -23,16 +25,29 @@ inline constexpr const char* TEST_FONT_FAMILY = "DejaVu Sans";
 // a QGuiApplication created afterwards; call it first thing.
 void use_test_fonts();
 
-// Renders element trees into an offscreen image and answers questions about the last one.
+// Renders element trees, or a root view, into an offscreen image and answers questions
+// about the last frame.
 class OffscreenRender {
  public:
   explicit OffscreenRender(Size size, float scale = 1,
                            std::shared_ptr<const AssetSource> assets = nullptr);
+  ~OffscreenRender();
+  OffscreenRender(const OffscreenRender&) = delete;
+  OffscreenRender& operator=(const OffscreenRender&) = delete;
   Window& window() { return window_; }
 
   // Draws one frame of `root`.
   const QImage& render(AnyElement root);
   const QImage& image() const { return image_; }
+
+  // Shows `root` as the window's view and joins the application's windows: a refresh of
+  // all windows, a notification of a view the last frame drew, or an animation frame
+  // asked for by it makes the window need a frame.
+  void show(AppContext cx, AnyView root);
+  bool needs_draw() const { return needs_draw_ || window_.animation_frame_requested(); }
+  // Draws the root view; `draw_if_needed` only when something asked for it.
+  const QImage& draw();
+  bool draw_if_needed();
 
   // The element's record in the last frame; ends the test program when there is none.
   const ElementRecord& element(const ElementId& id) const;
@@ -48,8 +63,14 @@ class OffscreenRender {
   bool save_png(const std::string& path) const;
 
  private:
+  class Host;
   Window window_;
   QImage image_;
+  std::optional<AnyView> root_;
+  std::optional<AppContext> app_;
+  std::shared_ptr<Host> host_;
+  WindowId host_id_ = 0;
+  bool needs_draw_ = false;
 };
 
 }  // namespace halcyra::gui::testing

@@ -45,6 +45,7 @@ QImage Window::make_target() const {
 void Window::draw(AnyElement root, QImage& target) {
   animation_frame_requested_ = false;
   building_.clear();
+  building_views_.clear();
   deferred_.clear();
   layout_.clear();
   reset_stacks();
@@ -88,6 +89,8 @@ void Window::draw(AnyElement root, QImage& target) {
   deferred_.clear();
   records_ = std::move(building_);
   building_.clear();
+  drawn_views_ = std::move(building_views_);
+  building_views_.clear();
   text_system_->end_frame();
   store_->end_frame();
 }

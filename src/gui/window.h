@@ -21,6 +21,7 @@
 #include "gui/render_store.h"
 #include "gui/style.h"
 #include "gui/text.h"
+#include "gui/window_host.h"
 
 namespace halcyra::gui {
 
@@ -35,7 +36,7 @@ struct ElementRecord {
   GlobalElementId global_id;
   Bounds bounds;          // laid out and scrolled, window coordinates
   Bounds visible_bounds;  // the part inside every enclosing clip
-  std::optional<Background> background;
+  std::optional<Fill> background;
   Hsla border_color;
   Edges<float> border;
   Hsla text_color;        // the inherited text colour at the element
@@ -66,6 +67,10 @@ class Window {
   void draw(AnyElement root, QImage& target);
   // A target of the viewport's size and scale.
   QImage make_target() const;
+
+  // Views drawn by the last frame (their entity ids), in the order they were rendered.
+  const std::vector<EntityId>& drawn_views() const { return drawn_views_; }
+  void note_view(EntityId entity_id) { building_views_.push_back(entity_id); }
 
   // Asks for another frame after this one (something on screen moves).
   void request_animation_frame() { animation_frame_requested_ = true; }
@@ -159,6 +164,8 @@ class Window {
   std::vector<ElementRecord*> record_stack_;
   std::unordered_map<ElementId, ElementRecord, ElementIdHash> building_;
   std::unordered_map<ElementId, ElementRecord, ElementIdHash> records_;
+  std::vector<EntityId> building_views_;
+  std::vector<EntityId> drawn_views_;
   bool animation_frame_requested_ = false;
 };
 

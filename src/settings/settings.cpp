@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "gui/context.h"
 #include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"
@@ -127,6 +128,16 @@ void Settings::save_to(const fs::path& file) const {
   }
   fs::path temporary = fs::path(file).replace_extension("json.tmp");
   if (write_file(temporary, *bytes)) fs::rename(temporary, file, ignored);
+}
+
+void Settings::update(gui::AppContext& cx, const std::function<void(Settings&)>& change) {
+  // One update, so that observers of the global hear of the change after it is made.
+  cx.update([&](gui::AppContext& cx) {
+    Settings& settings = cx.global_mut<Settings>();
+    change(settings);
+    settings.save();
+    cx.refresh_all_windows();
+  });
 }
 
 void Settings::record_recent(std::string_view url) {

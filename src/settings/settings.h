@@ -3,6 +3,7 @@
 // application-wide global; every change is written to disk at once, on the main thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,6 +13,10 @@
 
 #include "settings/window.h"
 #include "station/station.h"
+
+namespace halcyra::gui {
+class AppContext;
+}
 
 namespace halcyra::settings {
 
@@ -51,6 +56,10 @@ struct Settings {
   // leave the old file as it was and are not reported.
   void save() const;
   void save_to(const std::filesystem::path& file) const;
+
+  // On the main thread: applies `change` to the application-wide global, saves it and
+  // refreshes every window. The global must be installed.
+  static void update(gui::AppContext& cx, const std::function<void(Settings&)>& change);
 
   // Makes `url` the last station and the newest recent one, without a duplicate.
   void record_recent(std::string_view url);

@@ -9,7 +9,9 @@
 #include <tuple>
 
 #include "assets/assets.h"
+#include "gui/context.h"
 #include "logging/logging.h"
+#include "settings/settings.h"
 #include "theme/theme_file.h"
 
 namespace halcyra::theme {
@@ -64,6 +66,11 @@ const BundledTheme& BundledTheme::selected(std::string_view name) {
   if (auto found = named(DEFAULT_THEME); found != BUNDLED_THEMES.end()) return *found;
   std::fputs("the default theme is bundled\n", stderr);
   std::abort();
+}
+
+const BundledTheme& BundledTheme::selected(const gui::AppContext& cx) {
+  const auto* settings = cx.try_global<settings::Settings>();
+  return selected(settings && settings->theme ? std::string_view(*settings->theme) : "");
 }
 
 }  // namespace halcyra::theme

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "gui/test_app.h"
 #include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"
@@ -165,6 +166,24 @@ TEST_F(SettingsFile, LegacyDirectoryIsMovedBeforeLoading) {
   write_text(config.path() / paths::LEGACY_APP_DIR_NAME / "settings.json", R"({"volume": 0.25})");
   EXPECT_EQ(Settings::load().volume, 0.25f);
   EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SettingsFile, UpdateChangesTheGlobalSavesItAndRefreshesEveryWindow) {
+  gui::TestApp app;
+  gui::AppContext& cx = app.cx();
+  cx.set_global(Settings::defaults());
+  std::vector<std::optional<std::string>> heard;
+  auto observer = cx.observe_global<Settings>(
+      [&](gui::AppContext& cx) { heard.push_back(cx.global<Settings>().last_station_url); });
+  std::size_t refreshes = cx.refresh_count();
+
+  Settings::update(cx, [](Settings& s) { s.record_recent("https://a.example/s"); });
+
+  EXPECT_EQ(cx.global<Settings>().recent_station_urls,
+            std::vector<std::string>{"https://a.example/s"});
+  EXPECT_EQ(Settings::load(), cx.global<Settings>());
+  EXPECT_EQ(cx.refresh_count(), refreshes + 1);
+  EXPECT_EQ(heard, (std::vector<std::optional<std::string>>{"https://a.example/s"}));
 }
 
 TEST(RecordRecent, MovesToTheFrontWithoutDuplicatesAndKeepsTwenty) {
