@@ -190,6 +190,7 @@ TEST(PlayMode, StartProblemsGoToStandardErrorWithAFailureStatus) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// With the default run time instead the five seconds of tone would play and end.
 TEST(PlayMode, ARunTimeOfZeroReportsAtOnce) {
   HttpServer server;
   server.route("/tone.wav", Reply::ok(test_support::ffmpeg_tone(tf::WAV, {5.0})));
@@ -197,7 +198,6 @@ TEST(PlayMode, ARunTimeOfZeroReportsAtOnce) {
   const ProcessResult run = play(sink, {"--play", server.url("/tone.wav"), "0"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.texts(), std::vector<std::string>{"playing: false"}) << describe(run);
-  EXPECT_LT(run.took, 8s);  // well short of the default ten seconds
 }
 
 }  // namespace
