@@ -18,7 +18,7 @@ TEST(Background, ResultComesBackOnTheMainThread) {
   std::thread::id worker;
   std::thread::id resumed;
   auto task = app.cx().spawn([&](AppContext cx) -> Task<int> {
-    const int value = co_await cx.background().run([&] {
+    const int value = co_await cx.background().run([&worker] {
       worker = std::this_thread::get_id();
       return 42;
     });
@@ -49,11 +49,13 @@ TEST(Background, DroppedTaskDiscardsTheResultOfItsRunningJob) {
   auto destroyed = std::make_shared<int>(0);
   bool continued = false;
   auto task = app.cx().spawn([&](AppContext cx) -> Task<void> {
-    auto payload = co_await cx.background().run([&started, gate, destroyed] {
+    // Named first: g++ 12 destroys a capturing lambda written inside `co_await` twice.
+    auto job = [&started, gate, destroyed] {
       started.set_value();
       gate.wait();
       return Payload(destroyed);
-    });
+    };
+    auto payload = co_await cx.background().run(std::move(job));
     continued = true;
   });
   app.run_ready();
