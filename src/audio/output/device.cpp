@@ -48,9 +48,10 @@ bool forget_scan_if_unused() {
   return true;
 }
 
-int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
            PaStreamCallbackFlags, void* mixer) {
-  static_cast<detail::Mixer*>(mixer)->render(static_cast<float*>(output), frames);
+  static_cast<detail::Mixer*>(mixer)->render(static_cast<float*>(output), frames, time->currentTime,
+                                             time->outputBufferDacTime);
   return paContinue;
 }
 
