@@ -91,6 +91,12 @@ void Div::paint(Bounds bounds, Window& window) {
     record_->opacity = window.opacity();
     record_->drawn = window.visible(bounds);
   }
+  // A box that clips both ways and lies outside every clip shows nothing of its subtree.
+  if (style_.clips_x() && style_.clips_y() && !window.visible(bounds)) {
+    if (record_) window.pop_record();
+    if (faded) window.pop_opacity();
+    return;
+  }
   if (!style_.shadows.empty()) window.paint_shadows(bounds, style_.radii, style_.shadows);
   window.paint_quad(
       {bounds, style_.radii, style_.background, style_.layout.border, style_.border_color});

@@ -32,6 +32,9 @@ class SampleSource {
   // Frees what `next` has handed back (played buffers). Called now and then on one
   // non-real-time thread, possibly while `next` runs on the real-time thread.
   virtual void reclaim() {}
+  // Called once, off the real-time thread, when the device has played the last sample of
+  // the exhausted source; not for a source that was stopped or whose device closed first.
+  virtual void played_out() {}
 };
 
 namespace detail {
