@@ -182,10 +182,6 @@ void Player::set_volume(float linear) {
   state_->volume.store(linear, std::memory_order_relaxed);
 }
 
-float Player::volume() const {
-  return state_->volume.load(std::memory_order_relaxed);
-}
-
 void Player::stop() {
   state_->stop_requested.store(true, std::memory_order_release);
 }

@@ -56,7 +56,6 @@ class Player {
   // Linear gain for every sample of this player (1 = unity); no range check. Applies
   // from the next callback on.
   void set_volume(float linear);
-  float volume() const;
   // Silences the player for good: the playing and the queued sources stop at the next
   // callback and are released off the real-time thread.
   void stop();
