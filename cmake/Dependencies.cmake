@@ -13,7 +13,7 @@ pkg_check_modules(FDK_AAC REQUIRED IMPORTED_TARGET fdk-aac)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
-pkg_check_modules(JACK IMPORTED_TARGET jack)
+pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 
 if(HALCYRA_TESTS)
   find_package(GTest REQUIRED)

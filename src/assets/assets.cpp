@@ -4,9 +4,11 @@
 
 namespace halcyra::assets {
 
-std::optional<std::span<const std::byte>> Assets::load(std::string_view path) const {
+std::optional<std::span<const std::uint8_t>> Assets::load(std::string_view path) const {
   for (const embedded::File& file : embedded::icons()) {
-    if (file.path == path) return std::as_bytes(std::span(file.bytes));
+    if (file.path == path) {
+      return std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size());
+    }
   }
   return std::nullopt;
 }

@@ -1,23 +1,26 @@
 #pragma once
 // The built-in files: the SVG icons served to the UI framework and the theme files.
 
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "gui/asset_source.h"
+
 namespace halcyra::assets {
 
 // The asset source over the built-in icons ("icons/{name}.svg"). Reads constant data only,
 // so any thread may use it.
-class Assets {
+class Assets final : public gui::AssetSource {
  public:
   // The bytes of the entry whose path equals `path` exactly, without copying; nothing for
   // any other path.
-  std::optional<std::span<const std::byte>> load(std::string_view path) const;
-  // The paths of the entries that begin with `prefix`, in table order; "" lists them all.
-  std::vector<std::string_view> list(std::string_view prefix) const;
+  std::optional<std::span<const std::uint8_t>> load(std::string_view path) const override;
+  // The paths of the entries that begin with `prefix`, in table order, as static texts;
+  // "" lists them all.
+  std::vector<std::string_view> list(std::string_view prefix) const override;
 };
 
 // The texts of the built-in theme files, in the order the theme list reads them.

@@ -3,6 +3,7 @@
 // `compute` places them all. Sizes are border-box sizes (borders and padding inside).
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,7 +48,8 @@ class LayoutEngine {
   LayoutId add_node(const LayoutStyle& style, std::span<const LayoutId> children);
   LayoutId add_measured(const LayoutStyle& style, Measurable* content);
 
-  // Lays out the tree below `root`, which is sized against `available` as its parent.
+  // Lays out the tree below `root`, which sits in a viewport of `available` like a block:
+  // an automatic width fills it, an automatic height is the content's.
   void compute(LayoutId root, Size available);
 
   // Border box relative to the root's origin, before any scrolling.
@@ -102,6 +104,8 @@ class LayoutEngine {
 
   std::vector<Node> nodes_;
   std::vector<LayoutId> child_ids_;
+  // The flex items of the containers being laid out come from here, not from malloc.
+  std::pmr::unsynchronized_pool_resource item_pool_;
 };
 
 }  // namespace halcyra::gui

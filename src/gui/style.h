@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/color.h"
@@ -90,16 +91,17 @@ struct LinearGradient {
   GradientStop to;
 };
 
-struct Background {
+// What a surface is painted with: a colour or a two-stop linear gradient.
+struct Fill {
   Hsla color;  // used when `gradient` is absent
   std::optional<LinearGradient> gradient;
   bool transparent() const { return !gradient && color.transparent(); }
 };
 
-inline Background solid(Hsla c) {
+inline Fill solid(Hsla c) {
   return {c, std::nullopt};
 }
-inline Background linear_gradient(float angle, GradientStop from, GradientStop to) {
+inline Fill linear_gradient(float angle, GradientStop from, GradientStop to) {
   return {{}, LinearGradient{angle, from, to}};
 }
 
@@ -173,7 +175,7 @@ struct TextStyleRefinement {
 
 struct Style {
   LayoutStyle layout;
-  std::optional<Background> background;
+  std::optional<Fill> background;
   Hsla border_color;
   Corners<float> radii;
   std::vector<BoxShadow> shadows;
@@ -186,260 +188,260 @@ struct Style {
 };
 
 // The builder methods, for every element type that has a `Style& style()` member.
-// They change the element and return it; handing an element to `child` or to
-// `AnyElement` moves it away.
+// Each changes the element and returns it as an rvalue, so that a chain can be handed on
+// (to `child`, to `AnyElement`, as a return value) and is moved, never copied.
 template <typename Self>
 class Styled {
  public:
   // display and position
-  Self& flex() {
+  Self&& flex() {
     return set([](Style& s) { s.layout.display = Display::Flex; });
   }
-  Self& block() {
+  Self&& block() {
     return set([](Style& s) { s.layout.display = Display::Block; });
   }
-  Self& display_none() {
+  Self&& display_none() {
     return set([](Style& s) { s.layout.display = Display::None; });
   }
-  Self& relative() {
+  Self&& relative() {
     return set([](Style& s) { s.layout.position = Position::Relative; });
   }
-  Self& absolute() {
+  Self&& absolute() {
     return set([](Style& s) { s.layout.position = Position::Absolute; });
   }
-  Self& top(Length v) {
+  Self&& top(Length v) {
     return set([v](Style& s) { s.layout.inset.top = v; });
   }
-  Self& right(Length v) {
+  Self&& right(Length v) {
     return set([v](Style& s) { s.layout.inset.right = v; });
   }
-  Self& bottom(Length v) {
+  Self&& bottom(Length v) {
     return set([v](Style& s) { s.layout.inset.bottom = v; });
   }
-  Self& left(Length v) {
+  Self&& left(Length v) {
     return set([v](Style& s) { s.layout.inset.left = v; });
   }
-  Self& inset(Length v) { return top(v).right(v).bottom(v).left(v); }
-  Self& inset_0() { return inset(0); }
+  Self&& inset(Length v) { return top(v).right(v).bottom(v).left(v); }
+  Self&& inset_0() { return inset(0); }
 
   // flex
-  Self& flex_row() {
+  Self&& flex_row() {
     return set([](Style& s) { s.layout.direction = FlexDirection::Row; });
   }
-  Self& flex_col() {
+  Self&& flex_col() {
     return set([](Style& s) { s.layout.direction = FlexDirection::Column; });
   }
-  Self& flex_grow(float g = 1) {
+  Self&& flex_grow(float g = 1) {
     return set([g](Style& s) { s.layout.grow = g; });
   }
-  Self& flex_shrink(float f = 1) {
+  Self&& flex_shrink(float f = 1) {
     return set([f](Style& s) { s.layout.shrink = f; });
   }
-  Self& flex_shrink_0() { return flex_shrink(0); }
-  Self& flex_basis(Length v) {
+  Self&& flex_shrink_0() { return flex_shrink(0); }
+  Self&& flex_basis(Length v) {
     return set([v](Style& s) { s.layout.basis = v; });
   }
   // Grows and shrinks from a zero basis.
-  Self& flex_1() { return flex_grow(1).flex_shrink(1).flex_basis(Length::fraction(0)); }
+  Self&& flex_1() { return flex_grow(1).flex_shrink(1).flex_basis(Length::fraction(0)); }
   // Neither grows nor shrinks.
-  Self& flex_none() { return flex_grow(0).flex_shrink(0); }
-  Self& items_start() { return items(Align::Start); }
-  Self& items_center() { return items(Align::Center); }
-  Self& items_end() { return items(Align::End); }
-  Self& items_stretch() { return items(Align::Stretch); }
-  Self& self_start() { return self_align(Align::Start); }
-  Self& self_center() { return self_align(Align::Center); }
-  Self& self_end() { return self_align(Align::End); }
-  Self& self_stretch() { return self_align(Align::Stretch); }
-  Self& justify_start() { return justify(Justify::Start); }
-  Self& justify_center() { return justify(Justify::Center); }
-  Self& justify_end() { return justify(Justify::End); }
-  Self& justify_between() { return justify(Justify::SpaceBetween); }
-  Self& gap(float v) { return gap_x(v).gap_y(v); }
-  Self& gap_x(float v) {
+  Self&& flex_none() { return flex_grow(0).flex_shrink(0); }
+  Self&& items_start() { return items(Align::Start); }
+  Self&& items_center() { return items(Align::Center); }
+  Self&& items_end() { return items(Align::End); }
+  Self&& items_stretch() { return items(Align::Stretch); }
+  Self&& self_start() { return self_align(Align::Start); }
+  Self&& self_center() { return self_align(Align::Center); }
+  Self&& self_end() { return self_align(Align::End); }
+  Self&& self_stretch() { return self_align(Align::Stretch); }
+  Self&& justify_start() { return justify(Justify::Start); }
+  Self&& justify_center() { return justify(Justify::Center); }
+  Self&& justify_end() { return justify(Justify::End); }
+  Self&& justify_between() { return justify(Justify::SpaceBetween); }
+  Self&& gap(float v) { return gap_x(v).gap_y(v); }
+  Self&& gap_x(float v) {
     return set([v](Style& s) { s.layout.column_gap = v; });
   }
-  Self& gap_y(float v) {
+  Self&& gap_y(float v) {
     return set([v](Style& s) { s.layout.row_gap = v; });
   }
 
   // sizes
-  Self& w(Length v) {
+  Self&& w(Length v) {
     return set([v](Style& s) { s.layout.width = v; });
   }
-  Self& h(Length v) {
+  Self&& h(Length v) {
     return set([v](Style& s) { s.layout.height = v; });
   }
-  Self& size(Length v) { return w(v).h(v); }
-  Self& w_full() { return w(Length::fraction(1)); }
-  Self& h_full() { return h(Length::fraction(1)); }
-  Self& size_full() { return w_full().h_full(); }
-  Self& min_w(Length v) {
+  Self&& size(Length v) { return w(v).h(v); }
+  Self&& w_full() { return w(Length::fraction(1)); }
+  Self&& h_full() { return h(Length::fraction(1)); }
+  Self&& size_full() { return w_full().h_full(); }
+  Self&& min_w(Length v) {
     return set([v](Style& s) { s.layout.min_width = v; });
   }
-  Self& min_h(Length v) {
+  Self&& min_h(Length v) {
     return set([v](Style& s) { s.layout.min_height = v; });
   }
-  Self& max_w(Length v) {
+  Self&& max_w(Length v) {
     return set([v](Style& s) { s.layout.max_width = v; });
   }
-  Self& max_h(Length v) {
+  Self&& max_h(Length v) {
     return set([v](Style& s) { s.layout.max_height = v; });
   }
-  Self& max_w_full() { return max_w(Length::fraction(1)); }
+  Self&& max_w_full() { return max_w(Length::fraction(1)); }
 
   // padding and margin
-  Self& p(float v) { return px(v).py(v); }
-  Self& px(float v) { return pl(v).pr(v); }
-  Self& py(float v) { return pt(v).pb(v); }
-  Self& pt(float v) {
+  Self&& p(float v) { return px(v).py(v); }
+  Self&& px(float v) { return pl(v).pr(v); }
+  Self&& py(float v) { return pt(v).pb(v); }
+  Self&& pt(float v) {
     return set([v](Style& s) { s.layout.padding.top = v; });
   }
-  Self& pr(float v) {
+  Self&& pr(float v) {
     return set([v](Style& s) { s.layout.padding.right = v; });
   }
-  Self& pb(float v) {
+  Self&& pb(float v) {
     return set([v](Style& s) { s.layout.padding.bottom = v; });
   }
-  Self& pl(float v) {
+  Self&& pl(float v) {
     return set([v](Style& s) { s.layout.padding.left = v; });
   }
-  Self& m(float v) { return mx(v).my(v); }
-  Self& mx(float v) { return ml(v).mr(v); }
-  Self& my(float v) { return mt(v).mb(v); }
-  Self& mt(float v) {
+  Self&& m(float v) { return mx(v).my(v); }
+  Self&& mx(float v) { return ml(v).mr(v); }
+  Self&& my(float v) { return mt(v).mb(v); }
+  Self&& mt(float v) {
     return set([v](Style& s) { s.layout.margin.top = v; });
   }
-  Self& mr(float v) {
+  Self&& mr(float v) {
     return set([v](Style& s) { s.layout.margin.right = v; });
   }
-  Self& mb(float v) {
+  Self&& mb(float v) {
     return set([v](Style& s) { s.layout.margin.bottom = v; });
   }
-  Self& ml(float v) {
+  Self&& ml(float v) {
     return set([v](Style& s) { s.layout.margin.left = v; });
   }
 
   // borders (drawn inside the box) and corners
-  Self& border(float v) { return border_t(v).border_r(v).border_b(v).border_l(v); }
-  Self& border_t(float v) {
+  Self&& border(float v) { return border_t(v).border_r(v).border_b(v).border_l(v); }
+  Self&& border_t(float v) {
     return set([v](Style& s) { s.layout.border.top = v; });
   }
-  Self& border_r(float v) {
+  Self&& border_r(float v) {
     return set([v](Style& s) { s.layout.border.right = v; });
   }
-  Self& border_b(float v) {
+  Self&& border_b(float v) {
     return set([v](Style& s) { s.layout.border.bottom = v; });
   }
-  Self& border_l(float v) {
+  Self&& border_l(float v) {
     return set([v](Style& s) { s.layout.border.left = v; });
   }
-  Self& border_color(Hsla c) {
+  Self&& border_color(Hsla c) {
     return set([c](Style& s) { s.border_color = c; });
   }
-  Self& rounded(float r) {
+  Self&& rounded(float r) {
     return set([r](Style& s) { s.radii = Corners<float>::all(r); });
   }
-  Self& rounded_full() { return rounded(9999); }
-  Self& rounded_tl(float r) {
+  Self&& rounded_full() { return rounded(9999); }
+  Self&& rounded_tl(float r) {
     return set([r](Style& s) { s.radii.top_left = r; });
   }
-  Self& rounded_tr(float r) {
+  Self&& rounded_tr(float r) {
     return set([r](Style& s) { s.radii.top_right = r; });
   }
-  Self& rounded_br(float r) {
+  Self&& rounded_br(float r) {
     return set([r](Style& s) { s.radii.bottom_right = r; });
   }
-  Self& rounded_bl(float r) {
+  Self&& rounded_bl(float r) {
     return set([r](Style& s) { s.radii.bottom_left = r; });
   }
 
   // surface
-  Self& bg(Hsla c) { return bg(solid(c)); }
-  Self& bg(Background b) {
+  Self&& bg(Hsla c) { return bg(solid(c)); }
+  Self&& bg(Fill b) {
     return set([&b](Style& s) { s.background = std::move(b); });
   }
-  Self& shadow(std::vector<BoxShadow> v) {
+  Self&& shadow(std::vector<BoxShadow> v) {
     return set([&v](Style& s) { s.shadows = std::move(v); });
   }
-  Self& shadow_sm() { return shadow(small_shadow()); }
-  Self& shadow_lg() { return shadow(large_shadow()); }
-  Self& opacity(float o) {
+  Self&& shadow_sm() { return shadow(small_shadow()); }
+  Self&& shadow_lg() { return shadow(large_shadow()); }
+  Self&& opacity(float o) {
     return set([o](Style& s) { s.opacity = o; });
   }
-  Self& overflow_hidden() { return overflow_x_hidden().overflow_y_hidden(); }
-  Self& overflow_x_hidden() {
+  Self&& overflow_hidden() { return overflow_x_hidden().overflow_y_hidden(); }
+  Self&& overflow_x_hidden() {
     return set([](Style& s) { s.layout.overflow_x = Overflow::Hidden; });
   }
-  Self& overflow_y_hidden() {
+  Self&& overflow_y_hidden() {
     return set([](Style& s) { s.layout.overflow_y = Overflow::Hidden; });
   }
-  Self& overflow_y_scroll() {
+  Self&& overflow_y_scroll() {
     return set([](Style& s) { s.layout.overflow_y = Overflow::Scroll; });
   }
-  Self& cursor(Cursor c) {
+  Self&& cursor(Cursor c) {
     return set([c](Style& s) { s.cursor = c; });
   }
-  Self& cursor_pointer() { return cursor(Cursor::PointingHand); }
+  Self&& cursor_pointer() { return cursor(Cursor::PointingHand); }
 
   // inherited text style
-  Self& font_family(std::string f) {
+  Self&& font_family(std::string f) {
     return set([&f](Style& s) { s.text.font_family = std::move(f); });
   }
-  Self& text_size(float v) {
+  Self&& text_size(float v) {
     return set([v](Style& s) { s.text.font_size = v; });
   }
-  Self& font_weight(float v) {
+  Self&& font_weight(float v) {
     return set([v](Style& s) { s.text.font_weight = v; });
   }
-  Self& italic() {
+  Self&& italic() {
     return set([](Style& s) { s.text.italic = true; });
   }
-  Self& text_color(Hsla c) {
+  Self&& text_color(Hsla c) {
     return set([c](Style& s) { s.text.color = c; });
   }
-  Self& line_height(LineHeight v) {
+  Self&& line_height(LineHeight v) {
     return set([v](Style& s) { s.text.line_height = v; });
   }
-  Self& text_left() {
+  Self&& text_left() {
     return set([](Style& s) { s.text.align = TextAlign::Left; });
   }
-  Self& text_center() {
+  Self&& text_center() {
     return set([](Style& s) { s.text.align = TextAlign::Center; });
   }
-  Self& text_right() {
+  Self&& text_right() {
     return set([](Style& s) { s.text.align = TextAlign::Right; });
   }
-  Self& underline(Underline u = {}) {
+  Self&& underline(Underline u = {}) {
     return set([u](Style& s) { s.text.underline = u; });
   }
-  Self& whitespace_nowrap() {
+  Self&& whitespace_nowrap() {
     return set([](Style& s) { s.text.white_space = WhiteSpace::Nowrap; });
   }
-  Self& text_ellipsis() {
+  Self&& text_ellipsis() {
     return set([](Style& s) { s.text.ellipsis = true; });
   }
-  Self& line_clamp(int lines) {
+  Self&& line_clamp(int lines) {
     return set([lines](Style& s) { s.text.line_clamp = lines; });
   }
   // One line, clipped, ending in "…" where cut.
-  Self& truncate() { return overflow_hidden().whitespace_nowrap().text_ellipsis(); }
+  Self&& truncate() { return overflow_hidden().whitespace_nowrap().text_ellipsis(); }
 
  private:
-  Self& items(Align a) {
+  Self&& items(Align a) {
     return set([a](Style& s) { s.layout.align_items = a; });
   }
-  Self& self_align(Align a) {
+  Self&& self_align(Align a) {
     return set([a](Style& s) { s.layout.align_self = a; });
   }
-  Self& justify(Justify j) {
+  Self&& justify(Justify j) {
     return set([j](Style& s) { s.layout.justify = j; });
   }
   template <typename F>
-  Self& set(F&& f) {
+  Self&& set(F&& f) {
     Self& self = static_cast<Self&>(*this);
     f(self.style());
-    return self;
+    return std::move(self);
   }
 };
 

@@ -1,6 +1,5 @@
 #include "theme/bundled.h"
 
-#include <spdlog/spdlog.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -10,6 +9,9 @@
 #include <tuple>
 
 #include "assets/assets.h"
+#include "gui/context.h"
+#include "logging/logging.h"
+#include "settings/settings.h"
 #include "theme/theme_file.h"
 
 namespace halcyra::theme {
@@ -25,12 +27,6 @@ std::string lower_case(std::string_view text) {
   return lowered;
 }
 
-void log_parse_failure(const Error& error) {
-  auto logger = spdlog::get("halcyra::theme");
-  if (!logger) logger = spdlog::default_logger()->clone("halcyra::theme");
-  logger->error("failed to parse theme: {}", error.full());
-}
-
 }  // namespace
 
 std::vector<BundledTheme> build_theme_list(std::span<const std::string_view> files) {
@@ -42,7 +38,7 @@ std::vector<BundledTheme> build_theme_list(std::span<const std::string_view> fil
   for (std::string_view text : files) {
     auto file = parse_theme_file(text);
     if (!file) {
-      log_parse_failure(file.error());
+      logging::get("halcyra::theme")->error("failed to parse theme: {}", file.error().full());
       continue;
     }
     for (ThemeConfig& config : file->themes) {
@@ -70,6 +66,11 @@ const BundledTheme& BundledTheme::selected(std::string_view name) {
   if (auto found = named(DEFAULT_THEME); found != BUNDLED_THEMES.end()) return *found;
   std::fputs("the default theme is bundled\n", stderr);
   std::abort();
+}
+
+const BundledTheme& BundledTheme::selected(const gui::AppContext& cx) {
+  const auto* settings = cx.try_global<settings::Settings>();
+  return selected(settings && settings->theme ? std::string_view(*settings->theme) : "");
 }
 
 }  // namespace halcyra::theme

@@ -9,6 +9,10 @@
 
 #include "theme/theme.h"
 
+namespace halcyra::gui {
+class AppContext;
+}
+
 namespace halcyra::theme {
 
 struct BundledTheme {
@@ -17,6 +21,8 @@ struct BundledTheme {
 
   // The entry of BUNDLED_THEMES named exactly `name` (byte for byte), else "Alpine Light".
   static const BundledTheme& selected(std::string_view name);
+  // The entry named by the settings' theme, else "Alpine Light". Main thread only.
+  static const BundledTheme& selected(const gui::AppContext& cx);
 };
 
 // The themes of `files` (theme file texts, read in order): light ones first, each group by

@@ -1,9 +1,12 @@
 #include "theme/morph.h"
 
+#include "gui/context.h"
+#include "theme/bundled.h"
+
 namespace halcyra::theme {
 namespace {
 
-float seconds_since(Instant start, Instant now) {
+float seconds_since(gui::TimePoint start, gui::TimePoint now) {
   if (now < start) return 0;
   const auto elapsed = now - start;
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
@@ -19,11 +22,15 @@ float ease_in_out(float p) {
   return 1.0f - rest * rest / 2.0f;
 }
 
-CurrentTheme blend_at(const Theme& selected, const Morph* morph, Instant now) {
+CurrentTheme blend_at(const Theme& selected, const Morph* morph, gui::TimePoint now) {
   if (!morph) return {selected, false};
   const float p = seconds_since(morph->start, now) / MORPH_SECONDS;
   if (p >= 1.0f) return {selected, false};
   return {Theme::mix(morph->from, selected, ease_in_out(p)), true};
+}
+
+CurrentTheme Theme::current(const gui::AppContext& cx) {
+  return blend_at(BundledTheme::selected(cx).theme, cx.try_global<Morph>(), cx.now());
 }
 
 }  // namespace halcyra::theme

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "assets/icon_image.h"
+#include "gui/color.h"
+#include "gui/render_store.h"
 
 namespace halcyra::assets {
 namespace {
@@ -66,6 +69,20 @@ TEST(Assets, ThemeFilesAreEmbeddedInReadingOrder) {
   EXPECT_NE(files.back().find("\"Twilight\""), std::string_view::npos);
 }
 
+// The drawing itself, untinted, on a transparent square.
+QImage render(std::string_view path, int size) {
+  const auto bytes = Assets{}.load(path);
+  if (!bytes) return {};
+  QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(bytes->data()),
+                                   static_cast<qsizetype>(bytes->size())));
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter);
+  return image;
+}
+
 class IconRendering : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -87,7 +104,7 @@ TEST_F(IconRendering, EveryIconIsOneColourOnItsViewBox) {
     const double side = path == "icons/spotify.svg" ? 100 : 24;
     EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, side, side));
 
-    const QImage image = testing::render_icon(path, 48);
+    const QImage image = render(path, 48);
     ASSERT_FALSE(image.isNull());
     int covered = 0;
     bool black = true;
@@ -105,8 +122,31 @@ TEST_F(IconRendering, EveryIconIsOneColourOnItsViewBox) {
   }
 }
 
+TEST_F(IconRendering, TheFrameworkDrawsEachIconInTheGivenColour) {
+  const auto assets = std::make_shared<const Assets>();
+  gui::RenderStore store;
+  const gui::Hsla accent = gui::rgb(0x0060DE);
+  const QColor want = gui::to_qcolor(accent);
+  for (std::string_view path : ICON_PATHS) {
+    SCOPED_TRACE(std::string(path));
+    const QImage* image = store.svg(assets.get(), path, QSize(24, 24), accent);
+    ASSERT_NE(image, nullptr);
+    int solid = 0;
+    for (int y = 0; y < image->height(); ++y) {
+      for (int x = 0; x < image->width(); ++x) {
+        const QColor pixel = image->pixelColor(x, y);
+        if (pixel.alpha() < 255) continue;
+        ++solid;
+        EXPECT_EQ(pixel.rgb(), want.rgb()) << x << "," << y;
+      }
+    }
+    EXPECT_GT(solid, 0);
+  }
+  EXPECT_EQ(store.svg(assets.get(), "icons/play", QSize(24, 24), accent), nullptr);
+}
+
 TEST_F(IconRendering, SpinnerSpokesFadeClockwiseFromTheTop) {
-  const QImage image = testing::render_icon("icons/spinner.svg", 48);
+  const QImage image = render("icons/spinner.svg", 48);
   const double opacities[] = {1, 0.88, 0.76, 0.64, 0.52, 0.4, 0.28, 0.16};
   for (int k = 0; k < 8; ++k) {
     // The middle of spoke k, which runs from radius 5 to 9.5 of the 24-unit box.

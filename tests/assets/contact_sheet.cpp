@@ -7,10 +7,11 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <utility>
 
 #include "assets/assets.h"
-#include "assets/icon_image.h"
 #include "gui/color.h"
+#include "gui/render_store.h"
 #include "theme/bundled.h"
 
 namespace {
@@ -24,7 +25,9 @@ constexpr int TITLE_HEIGHT = 28;
 
 // One theme's panel: its name, then a grid of cells with the icon at both sizes and its name.
 void draw_panel(QPainter& painter, int top, const theme::BundledTheme& entry) {
-  const auto paths = assets::Assets{}.list("icons/");
+  const assets::Assets assets;
+  gui::RenderStore icons;
+  const auto paths = assets.list("icons/");
   const int rows = (static_cast<int>(paths.size()) + COLUMNS - 1) / COLUMNS;
   const QRect panel(0, top, COLUMNS * CELL_WIDTH, TITLE_HEIGHT + rows * CELL_HEIGHT);
   painter.fillRect(panel, gui::to_qcolor(entry.theme.background));
@@ -36,12 +39,10 @@ void draw_panel(QPainter& painter, int top, const theme::BundledTheme& entry) {
   for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
     const QPoint cell(panel.left() + (i % COLUMNS) * CELL_WIDTH,
                       top + TITLE_HEIGHT + (i / COLUMNS) * CELL_HEIGHT);
-    painter.drawImage(
-        cell + QPoint(20, 24),
-        assets::testing::tint(assets::testing::render_icon(paths[i], 24), foreground));
-    painter.drawImage(
-        cell + QPoint(60, 12),
-        assets::testing::tint(assets::testing::render_icon(paths[i], 48), foreground));
+    for (auto [size, at] : {std::pair{24, QPoint(20, 24)}, std::pair{48, QPoint(60, 12)}}) {
+      const QImage* icon = icons.svg(&assets, paths[i], QSize(size, size), entry.theme.foreground);
+      if (icon) painter.drawImage(cell + at, *icon);
+    }
     std::string_view name = paths[i];
     name.remove_prefix(std::string_view("icons/").size());
     name.remove_suffix(std::string_view(".svg").size());

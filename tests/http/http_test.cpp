@@ -1,9 +1,12 @@
 #include "http/http.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "support/http_server.h"
 
@@ -297,6 +300,22 @@ TEST_F(HttpTest, DroppingAResponseClosesTheConnection) {
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(response->read(buffer));
   }
   EXPECT_TRUE(server.wait_until_idle(5s));
+}
+
+TEST_F(HttpTest, OneClientServesManyThreadsAtOnce) {
+  server.route("/n", [](const test_support::Request& r) { return Reply::ok(r.target); });
+  std::vector<std::thread> threads;
+  std::atomic<int> good = 0;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        std::string target = fmt::format("/n?{}-{}", t, i);
+        auto response = client::CLIENT->get(server.url(target));
+        if (response && text_of(*read_limited(std::move(*response), 100)) == target) ++good;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 20);
 }
 
 TEST(HttpConnect, ConnectFailuresHaveTheConnectKind) {

@@ -123,7 +123,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Answers requests for `path` (without query) with `reply`, or with what `handler` makes
-  // of each request. A later call for the same path replaces the route.
+  // of each request. Each request gets its own copy of `reply`, so a stream's generator
+  // starts afresh. A later call for the same path replaces the route.
   void route(std::string path, Reply reply);
   void route(std::string path, Handler handler);
 

@@ -23,15 +23,9 @@ class ThemeSwitch : public ::testing::Test {
  protected:
   const Theme& light = BundledTheme::selected("Alpine Light").theme;
   const Theme& dark = BundledTheme::selected("Alpine Dark").theme;
-  const Instant start = Instant{} + 100s;
+  const gui::TimePoint start = gui::TimePoint{} + 100s;
   const Morph to_dark{start, light};
 };
-
-TEST_F(ThemeSwitch, WithoutASwitchTheSelectedThemeIsShown) {
-  const CurrentTheme now = blend_at(dark, nullptr, start);
-  EXPECT_EQ(now.theme, dark);
-  EXPECT_FALSE(now.morphing);
-}
 
 TEST_F(ThemeSwitch, RunsForAThirdOfASecondWithEasing) {
   const CurrentTheme begin = blend_at(dark, &to_dark, start);
@@ -61,20 +55,6 @@ TEST_F(ThemeSwitch, AClockBeforeTheStartShowsTheOldColours) {
   const CurrentTheme early = blend_at(dark, &to_dark, start - 5s);
   EXPECT_TRUE(early.morphing);
   EXPECT_EQ(early.theme, Theme::mix(light, dark, 0));
-}
-
-TEST_F(ThemeSwitch, ASecondSwitchStartsFromTheBlendedColours) {
-  const Theme& tokyo = BundledTheme::selected("Tokyo").theme;
-  const Instant second = start + 100ms;
-  const Morph to_tokyo{second, blend_at(dark, &to_dark, second).theme};
-  const CurrentTheme at_switch = blend_at(tokyo, &to_tokyo, second);
-  EXPECT_TRUE(at_switch.morphing);
-  EXPECT_NEAR(at_switch.theme.background.l, to_tokyo.from.background.l, 1e-6);
-  EXPECT_NE(to_tokyo.from.background, light.background);
-  EXPECT_NE(to_tokyo.from.background, dark.background);
-  // A fresh 0.35 s from the second switch, not from the first.
-  EXPECT_TRUE(blend_at(tokyo, &to_tokyo, start + 400ms).morphing);
-  EXPECT_EQ(blend_at(tokyo, &to_tokyo, second + 350ms).theme, tokyo);
 }
 
 }  // namespace

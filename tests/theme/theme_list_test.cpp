@@ -1,31 +1,34 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logging/logging.h"
 #include "theme/bundled.h"
 #include "theme/theme_file.h"
 
 namespace halcyra::theme {
 namespace {
 
-// Collects what is logged while it lives.
+// Collects what the target logs while it lives.
 class LogCapture {
  public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
+  explicit LogCapture(std::string_view target)
+      : logger_(logging::get(target)),
+        sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
     sink_->set_pattern("%l %n %v");
-    previous_ = spdlog::default_logger();
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink_));
+    logger_->sinks().push_back(sink_);
   }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
+  ~LogCapture() {
+    std::erase(logger_->sinks(), std::static_pointer_cast<spdlog::sinks::sink>(sink_));
+  }
   std::vector<std::string> lines() const { return sink_->last_formatted(); }
 
  private:
+  std::shared_ptr<spdlog::logger> logger_;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  std::shared_ptr<spdlog::logger> previous_;
 };
 
 std::string file_with(std::string_view themes) {
@@ -90,7 +93,7 @@ TEST(ThemeList, SkipsFilesThatDoNotParseAndLogsThem) {
   const std::string dark = file_with(R"({"name": "Night", "colors": {"background": "#000000"}})");
   const std::string broken = file_with(R"({"name": "Lost", "colors": {"background": 0}})");
   const std::string_view files[] = {light, "{oops", dark, broken};
-  LogCapture log;
+  LogCapture log("halcyra::theme");
   const auto list = build_theme_list(files);
   std::vector<std::string> names;
   for (const BundledTheme& entry : list) names.push_back(entry.name);

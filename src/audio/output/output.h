@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "error/error.h"
 
@@ -20,9 +19,10 @@ class SampleSource {
  public:
   virtual ~SampleSource() = default;
 
-  // The next sample, or none once the source is exhausted; exhausted is for good.
-  // Real-time thread only: must not block, lock, allocate or free.
-  virtual std::optional<float> next() = 0;
+  // Writes the next sample and returns true, or returns false once the source is
+  // exhausted, which is for good. Real-time thread only: must not block, lock, allocate
+  // or free.
+  virtual bool next(float& sample) = 0;
   // Samples left in the current span, the next one included; 0 once exhausted.
   virtual std::size_t span_samples_left() const = 0;
   // Sample rate (Hz, above 0) and channel count (above 0) of the current span.
@@ -32,6 +32,9 @@ class SampleSource {
   // Frees what `next` has handed back (played buffers). Called now and then on one
   // non-real-time thread, possibly while `next` runs on the real-time thread.
   virtual void reclaim() {}
+  // Called once, off the real-time thread, when the device has played the last sample of
+  // the exhausted source; not for a source that was stopped or whose device closed first.
+  virtual void played_out() {}
 };
 
 namespace detail {
@@ -53,7 +56,6 @@ class Player {
   // Linear gain for every sample of this player (1 = unity); no range check. Applies
   // from the next callback on.
   void set_volume(float linear);
-  float volume() const;
   // Silences the player for good: the playing and the queued sources stop at the next
   // callback and are released off the real-time thread.
   void stop();

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <utility>
 #include <vector>
 
 #include "audio/decode/chunk.h"
@@ -26,7 +26,7 @@ struct Status {
   // True while samples of a chunk are playing; cleared at an underrun, at the end and by
   // a stop of the session.
   std::atomic<bool> active{false};
-  // Set once the chunk sender is gone and every chunk sent before has been played.
+  // Set once the chunk sender is gone and the device has played every chunk sent before.
   std::atomic<bool> ended{false};
 };
 
@@ -35,20 +35,31 @@ struct Status {
 // gone and everything was played. Starts as 44,100 Hz stereo until the first chunk.
 //
 // Played chunk buffers are handed to `reclaim` instead of being freed on the real-time
-// thread; while more than 64 wait there, the source plays silence instead of new chunks.
+// thread; while PLAYED_CAPACITY of them wait there, the source plays silence instead of
+// taking new chunks.
 class StreamSource final : public output::SampleSource {
  public:
+  // Chunks queued before the first one plays, and again after the channel ran dry.
+  static constexpr std::size_t PREBUFFER_CHUNKS = 10;
+  // Played buffers that may wait for `reclaim`.
+  static constexpr std::size_t PLAYED_CAPACITY = 64;
+
   StreamSource(sync::BoundedReceiver<decode::Chunk> chunks, std::shared_ptr<Status> status);
 
-  std::optional<float> next() override;
+  bool next(float& sample) override;
   std::size_t span_samples_left() const override { return span_len_ - position_; }
   std::uint32_t sample_rate() const override { return rate_; }
   std::uint16_t channels() const override { return channels_; }
   void reclaim() override;
+  void played_out() override;
 
  private:
   enum class Span : std::uint8_t { Chunk, Silence, End };
+  using Played =
+      std::pair<sync::BoundedSender<std::vector<float>>, sync::BoundedReceiver<std::vector<float>>>;
 
+  StreamSource(sync::BoundedReceiver<decode::Chunk> chunks, std::shared_ptr<Status> status,
+               Played played);
   void next_span();
   // Hands the played chunk's buffer to `reclaim`; false while the hand-back is full.
   bool return_played();

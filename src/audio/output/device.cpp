@@ -1,0 +1,189 @@
+#include <portaudio.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "audio/output/mixer.h"
+#include "audio/output/output.h"
+#include "audio/output/quiet.h"
+
+namespace halcyra::audio::output {
+
+namespace {
+
+constexpr std::uint16_t MAX_DEVICE_CHANNELS = 2;
+constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(20);
+// A radio needs no low latency; a roomier buffer survives a busy machine without gaps.
+constexpr double MIN_LATENCY_SECONDS = 0.2;
+
+// PortAudio stays initialised for the life of the process, so that a new session skips the
+// slow device scan. PortAudio's calls are not thread-safe: all of them, except the
+// callback, run under this mutex.
+std::mutex pa_mutex;
+bool pa_initialized = false;
+int pa_open_devices = 0;
+
+std::string describe(PaError error) {
+  std::string text = Pa_GetErrorText(error);
+  if (error == paUnanticipatedHostError) {
+    const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+    if (host && host->errorText && *host->errorText) text += std::string(": ") + host->errorText;
+  }
+  return text;
+}
+
+// Drops the device scan so that the next open scans again; only while no device is open.
+// Caller holds pa_mutex.
+bool forget_scan_if_unused() {
+  if (pa_open_devices > 0 || !pa_initialized) return false;
+  Pa_Terminate();
+  pa_initialized = false;
+  return true;
+}
+
+int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+           PaStreamCallbackFlags, void* mixer) {
+  static_cast<detail::Mixer*>(mixer)->render(static_cast<float*>(output), frames, time->currentTime,
+                                             time->outputBufferDacTime);
+  return paContinue;
+}
+
+}  // namespace
+
+struct Device::Stream {
+  std::shared_ptr<detail::Mixer> mixer;
+  PaStream* stream = nullptr;  // started; null only while opening
+  std::jthread housekeeping;
+
+  ~Stream() {
+    if (!stream) return;
+    {
+      std::lock_guard lock(pa_mutex);
+      detail::StderrMuted muted;
+      Pa_AbortStream(stream);
+      Pa_CloseStream(stream);
+      --pa_open_devices;
+    }
+    housekeeping = {};  // joins
+    mixer->collect();
+  }
+
+  void start_housekeeping() {
+    housekeeping = std::jthread([mixer = mixer](std::stop_token stop) {
+      pthread_setname_np(pthread_self(), "halcyra-audio");
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      for (;;) {
+        wake.wait_for(lock, stop, HOUSEKEEPING_PERIOD, [] { return false; });
+        if (stop.stop_requested()) return;
+        mixer->collect();
+      }
+    });
+  }
+};
+
+namespace {
+
+struct Opened {
+  PaStream* stream;
+  std::shared_ptr<detail::Mixer> mixer;
+};
+
+// Opens and starts the default output with a new mixer; caller holds pa_mutex.
+Result<Opened> open_default_stream() {
+  if (!pa_initialized) {
+    detail::StderrMuted muted;
+    const PaError error = Pa_Initialize();
+    if (error != paNoError) return fail(Error::other(describe(error)));
+    pa_initialized = true;
+  }
+
+  const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
+  const PaDeviceInfo* info = index == paNoDevice ? nullptr : Pa_GetDeviceInfo(index);
+  if (!info) return fail(Error::other("no default output device"));
+  const int channels = std::min<int>(info->maxOutputChannels, MAX_DEVICE_CHANNELS);
+  if (channels < 1) return fail(Error::other("the default device has no outputs"));
+  const auto rate = static_cast<std::uint32_t>(std::lround(info->defaultSampleRate));
+  auto mixer = std::make_shared<detail::Mixer>(rate > 0 ? rate : 48'000,
+                                               static_cast<std::uint16_t>(channels));
+
+  const PaStreamParameters parameters{index, channels, paFloat32,
+                                      std::max(info->defaultHighOutputLatency, MIN_LATENCY_SECONDS),
+                                      nullptr};
+  PaStream* stream = nullptr;
+  detail::StderrMuted muted;
+  PaError error = Pa_OpenStream(&stream, nullptr, &parameters, mixer->rate(),
+                                paFramesPerBufferUnspecified, paNoFlag, render, mixer.get());
+  if (error != paNoError) return fail(Error::other(describe(error)));
+  error = Pa_StartStream(stream);
+  if (error != paNoError) {
+    std::string text = describe(error);
+    Pa_CloseStream(stream);
+    return fail(Error::other(std::move(text)));
+  }
+  return Opened{stream, std::move(mixer)};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Device>> Device::open_default() {
+  std::lock_guard lock(pa_mutex);
+  detail::silence_library_messages();
+  const bool scanned_before = pa_initialized;
+  auto opened = open_default_stream();
+  // The devices may have changed since an earlier scan (a sound server went or came).
+  if (!opened && scanned_before && forget_scan_if_unused()) opened = open_default_stream();
+  if (!opened) return fail(std::move(opened.error()));
+  ++pa_open_devices;
+
+  auto stream = std::make_unique<Stream>();
+  stream->stream = opened->stream;
+  stream->mixer = std::move(opened->mixer);
+  stream->start_housekeeping();
+  return std::unique_ptr<Device>(new Device(std::move(stream)));
+}
+
+Device::Device(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {}
+
+Device::~Device() = default;
+
+std::shared_ptr<Player> Device::new_player() {
+  detail::PlayerState* state = stream_->mixer->add_player();
+  return std::shared_ptr<Player>(new Player(stream_->mixer, state));
+}
+
+std::uint32_t Device::sample_rate() const {
+  return stream_->mixer->rate();
+}
+std::uint16_t Device::channels() const {
+  return stream_->mixer->channels();
+}
+
+Player::Player(std::shared_ptr<detail::Mixer> mixer, detail::PlayerState* state)
+    : mixer_(std::move(mixer)), state_(state) {}
+
+Player::~Player() {
+  stop();
+}
+
+void Player::append(std::unique_ptr<SampleSource> source) {
+  mixer_->append(*state_, std::move(source));
+}
+
+void Player::set_volume(float linear) {
+  state_->volume.store(linear, std::memory_order_relaxed);
+}
+
+void Player::stop() {
+  state_->stop_requested.store(true, std::memory_order_release);
+}
+
+}  // namespace halcyra::audio::output

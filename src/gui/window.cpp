@@ -1,0 +1,220 @@
+#include "gui/window.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace halcyra::gui {
+
+struct Window::Deferred {
+  AnyElement element;
+  int priority;
+  Point offset;
+  TextStyle text_style;
+  float opacity;
+};
+
+Window::Window(WindowOptions options)
+    : size_(options.size),
+      scale_(options.scale),
+      assets_(std::move(options.assets)),
+      text_system_(std::make_unique<TextSystem>()),
+      store_(std::make_unique<RenderStore>()) {
+  reset_stacks();
+}
+
+Window::~Window() = default;
+
+void Window::reset_stacks() {
+  text_styles_.assign(1, TextStyle{});
+  id_path_.path.clear();
+  offsets_.assign(1, Point{});
+  masks_.assign(1, Bounds{{0, 0}, size_});
+  opacities_.assign(1, 1.0f);
+  record_stack_.clear();
+}
+
+QSize Window::target_size() const {
+  return {static_cast<int>(std::lround(size_.width * scale_)),
+          static_cast<int>(std::lround(size_.height * scale_))};
+}
+
+QImage Window::make_target() const {
+  QImage image(target_size(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale_);
+  return image;
+}
+
+void Window::draw(AnyElement root, QImage& target) {
+  animation_frame_requested_ = false;
+  building_.clear();
+  building_views_.clear();
+  deferred_.clear();
+  layout_.clear();
+  reset_stacks();
+
+  LayoutId root_id = root.request_layout(*this);
+  layout_.compute(root_id, size_);
+
+  root.prepaint(*this);
+  // Deferred elements may defer more; those go on the same list.
+  for (std::size_t i = 0; i < deferred_.size(); ++i) {
+    Deferred& d = deferred_[i];
+    text_styles_.push_back(d.text_style);
+    offsets_.push_back(d.offset);
+    AnyElement element = std::move(d.element);
+    element.prepaint(*this);
+    deferred_[i].element = std::move(element);
+    offsets_.pop_back();
+    text_styles_.pop_back();
+  }
+  reset_stacks();
+
+  target.fill(Qt::transparent);
+  {
+    QPainter qpainter(&target);
+    Painter painter(qpainter, *store_, scale_);
+    painter_ = &painter;
+    apply_clip();
+    root.paint(*this);
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+    for (Deferred& d : deferred_) {
+      text_styles_.push_back(d.text_style);
+      opacities_.push_back(d.opacity);
+      painter.set_opacity(d.opacity);
+      d.element.paint(*this);
+      opacities_.pop_back();
+      text_styles_.pop_back();
+    }
+    painter_ = nullptr;
+  }
+  deferred_.clear();
+  records_ = std::move(building_);
+  building_.clear();
+  drawn_views_ = std::move(building_views_);
+  building_views_.clear();
+  text_system_->end_frame();
+  store_->end_frame();
+}
+
+const ElementRecord* Window::element(const ElementId& id) const {
+  auto it = records_.find(id);
+  return it == records_.end() ? nullptr : &it->second;
+}
+
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
+  return layout_.add_node(style.layout, children);
+}
+
+LayoutId Window::request_measured_layout(const Style& style, Measurable* content) {
+  return layout_.add_measured(style.layout, content);
+}
+
+Bounds Window::layout_bounds(LayoutId id) const {
+  return layout_.bounds(id).offset(element_offset());
+}
+
+void Window::push_text_style(const TextStyleRefinement& refinement) {
+  TextStyle style = text_styles_.back();
+  refinement.apply_to(style);
+  text_styles_.push_back(std::move(style));
+}
+
+void Window::pop_text_style() {
+  text_styles_.pop_back();
+}
+
+void Window::push_element_id(const ElementId& id) {
+  id_path_.path.push_back(id);
+}
+
+void Window::pop_element_id() {
+  id_path_.path.pop_back();
+}
+
+void Window::push_element_offset(Point offset) {
+  offsets_.push_back(offsets_.back() + offset);
+}
+
+void Window::pop_element_offset() {
+  offsets_.pop_back();
+}
+
+void Window::push_content_mask(Bounds mask) {
+  masks_.push_back(masks_.back().intersect(mask));
+  apply_clip();
+}
+
+void Window::pop_content_mask() {
+  masks_.pop_back();
+  apply_clip();
+}
+
+void Window::apply_clip() {
+  if (painter_) painter_->set_clip(masks_.back());
+}
+
+void Window::push_opacity(float opacity) {
+  opacities_.push_back(opacities_.back() * opacity);
+  if (painter_) painter_->set_opacity(opacities_.back());
+}
+
+void Window::pop_opacity() {
+  opacities_.pop_back();
+  if (painter_) painter_->set_opacity(opacities_.back());
+}
+
+ElementRecord& Window::push_record(const ElementId& id, Bounds bounds) {
+  ElementRecord& record = building_[id];
+  record = ElementRecord{};
+  record.bounds = bounds;
+  record.visible_bounds = bounds.intersect(masks_.back());
+  record.text_color = text_style().color;
+  record_stack_.push_back(&record);
+  return record;
+}
+
+bool Window::visible(Bounds bounds) const {
+  return opacities_.back() > 0 && !bounds.intersect(masks_.back()).empty();
+}
+
+void Window::paint_quad(const Quad& quad) {
+  if (painter_ && visible(quad.bounds)) painter_->quad(quad);
+}
+
+void Window::paint_shadows(Bounds bounds, Corners<float> radii,
+                           std::span<const BoxShadow> shadows) {
+  if (painter_ && opacities_.back() > 0) painter_->shadows(bounds, radii, shadows);
+}
+
+void Window::paint_image(Bounds bounds, Corners<float> radii, const RenderImage& image,
+                         ObjectFit fit) {
+  if (painter_ && visible(bounds)) painter_->image(bounds, radii, image, fit);
+}
+
+void Window::paint_svg(std::string_view path, Bounds bounds, Hsla color,
+                       Transformation transformation) {
+  if (painter_ && visible(bounds))
+    painter_->svg(assets_.get(), path, bounds, color, transformation);
+}
+
+void Window::paint_line(const ShapedLine& line, Point origin, float line_height) {
+  Bounds box{origin, {std::max(line.width(), 1.0f), line_height}};
+  if (painter_ && visible(box)) line.paint(painter_->qpainter(), origin, line_height);
+}
+
+void Window::paint_wrapped(const WrappedText& text, Point origin, float line_height, float width,
+                           TextAlign align, std::optional<int> lines) {
+  float count = static_cast<float>(lines ? std::min(*lines, text.line_count()) : text.line_count());
+  Bounds box{origin, {std::max(width, text.width()), count * line_height}};
+  if (painter_ && visible(box))
+    text.paint(painter_->qpainter(), origin, line_height, width, align, lines);
+}
+
+void Window::defer_draw(AnyElement element, int priority) {
+  deferred_.push_back(
+      Deferred{std::move(element), priority, element_offset(), text_style(), opacity()});
+}
+
+}  // namespace halcyra::gui

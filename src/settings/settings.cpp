@@ -1,0 +1,172 @@
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <spdlog/logger.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "gui/context.h"
+#include "logging/logging.h"
+#include "paths/paths.h"
+#include "settings/codec.h"
+
+namespace halcyra::settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& logger() {
+  static const auto log = logging::get("halcyra::settings");
+  return log;
+}
+
+std::string system_error_text(int error) {
+  return std::generic_category().message(error);
+}
+
+// The whole file; absent when it does not exist, an error for any other failure.
+Result<std::optional<std::string>> read_file(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return fail(Error::io(system_error_text(errno)));
+  }
+  std::string bytes;
+  char buffer[8192];
+  while (true) {
+    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      int error = errno;
+      ::close(fd);
+      return fail(Error::io(system_error_text(error)));
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool write_file(const fs::path& file, std::string_view bytes) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  while (!bytes.empty()) {
+    ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return ::close(fd) == 0 && bytes.empty();
+}
+
+// Keeps a file the program cannot use where the user can still find it, instead of
+// letting the next save overwrite it.
+Settings start_over(const fs::path& file, const Error& reason) {
+  fs::path kept = fs::path(file).replace_extension("invalid.json");
+  logger()->warn("can't read {}: {}; starting over, keeping it as {}", file.string(), reason.full(),
+                 kept.string());
+  std::error_code ignored;
+  fs::rename(file, kept, ignored);
+  return Settings::defaults();
+}
+
+}  // namespace
+
+Settings Settings::defaults() {
+  Settings settings;
+  for (std::string_view name :
+       {"Radio Paradise", "SomaFM Groove Salad", "WFMU Freeform", "WQXR 105.9 FM", "Jazz24"}) {
+    auto row = std::find_if(station::STATIONS.begin(), station::STATIONS.end(),
+                            [&](const station::Station& s) { return s.name == name; });
+    if (row == station::STATIONS.end()) {
+      fmt::print(stderr, "default favourite {} not in catalog\n", name);
+      std::abort();
+    }
+    settings.favorite_station_urls.emplace(row->url);
+  }
+  return settings;
+}
+
+std::optional<fs::path> Settings::path() {
+  auto dir = paths::app_dir(paths::config_home());
+  if (!dir) return std::nullopt;
+  return *dir / "settings.json";
+}
+
+Settings Settings::load() {
+  auto file = path();
+  return file ? load_from(*file) : defaults();
+}
+
+Settings Settings::load_from(const fs::path& file) {
+  auto bytes = read_file(file);
+  if (!bytes) return start_over(file, bytes.error());
+  if (!*bytes) return defaults();
+  auto settings = decode(**bytes);
+  if (!settings) return start_over(file, settings.error());
+  return std::move(*settings);
+}
+
+void Settings::save() const {
+  if (auto file = path()) save_to(*file);
+}
+
+void Settings::save_to(const fs::path& file) const {
+  std::error_code ignored;
+  fs::create_directories(file.parent_path(), ignored);
+  auto bytes = encode(*this);
+  if (!bytes) {
+    logger()->error("failed to encode settings: {}", bytes.error().full());
+    return;
+  }
+  fs::path temporary = fs::path(file).replace_extension("json.tmp");
+  if (write_file(temporary, *bytes)) fs::rename(temporary, file, ignored);
+}
+
+void Settings::update(gui::AppContext& cx, const std::function<void(Settings&)>& change) {
+  // One update, so that observers of the global hear of the change after it is made.
+  cx.update([&](gui::AppContext& cx) {
+    Settings& settings = cx.global_mut<Settings>();
+    change(settings);
+    settings.save();
+    cx.refresh_all_windows();
+  });
+}
+
+void Settings::record_recent(std::string_view url) {
+  last_station_url = std::string(url);
+  std::erase(recent_station_urls, url);
+  recent_station_urls.insert(recent_station_urls.begin(), std::string(url));
+  if (recent_station_urls.size() > MAX_RECENT_STATIONS) {
+    recent_station_urls.resize(MAX_RECENT_STATIONS);
+  }
+}
+
+void Settings::toggle_favorite(std::string_view url) {
+  auto found = favorite_station_urls.find(std::string(url));
+  if (found != favorite_station_urls.end()) {
+    favorite_station_urls.erase(found);
+  } else {
+    favorite_station_urls.emplace(url);
+  }
+}
+
+std::vector<const station::Station*> Settings::recents_among(
+    std::span<const station::Station* const> stations) const {
+  std::vector<const station::Station*> found;
+  for (const std::string& url : recent_station_urls) {
+    auto station = std::find_if(stations.begin(), stations.end(),
+                                [&](const station::Station* s) { return s->url == url; });
+    if (station != stations.end()) found.push_back(*station);
+  }
+  return found;
+}
+
+}  // namespace halcyra::settings

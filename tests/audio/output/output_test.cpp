@@ -1,0 +1,365 @@
+#include "audio/output/output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <ostream>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "support/audio_server.h"
+
+// A new device scan after a failed open unloads the ALSA plugins that the last scan
+// loaded, and what their libraries' static initialisers allocated shows up as a leak.
+// Matching it needs the full allocation stack.
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n";
+}
+
+namespace halcyra::audio::output {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::AudioSink;
+using test_support::Recorded;
+using test_support::Recording;
+
+constexpr double AMPLITUDE = 0.5;
+// What the device, ALSA and the server may still hold after a source ended.
+constexpr auto PIPELINE_DRAIN = 400ms;
+
+struct ToneFlags {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> exhausted{false};  // its last sample was taken
+  std::atomic<bool> played_out{false};
+  std::atomic<bool> destroyed{false};
+  std::atomic<Clock::time_point> exhausted_at{};
+  std::atomic<Clock::time_point> played_out_at{};
+};
+
+// A finite sine tone, one frequency per channel, in a single span.
+class Tone final : public SampleSource {
+ public:
+  Tone(std::uint32_t rate, std::vector<double> hz, double seconds,
+       std::shared_ptr<ToneFlags> flags = std::make_shared<ToneFlags>())
+      : rate_(rate),
+        hz_(std::move(hz)),
+        total_(static_cast<std::size_t>(seconds * rate) * hz_.size()),
+        flags_(std::move(flags)) {}
+  ~Tone() override { flags_->destroyed = true; }
+  void played_out() override {
+    flags_->played_out_at = ToneFlags::Clock::now();
+    flags_->played_out = true;
+  }
+
+  bool next(float& sample) override {
+    if (index_ == total_) return false;
+    const std::size_t frame = index_ / hz_.size();
+    const double hz = hz_[index_++ % hz_.size()];
+    if (index_ == total_) {
+      flags_->exhausted_at = ToneFlags::Clock::now();
+      flags_->exhausted = true;
+    }
+    sample = static_cast<float>(AMPLITUDE * std::sin(2 * std::numbers::pi * hz * frame / rate_));
+    return true;
+  }
+  std::size_t span_samples_left() const override { return total_ - index_; }
+  std::uint32_t sample_rate() const override { return rate_; }
+  std::uint16_t channels() const override { return static_cast<std::uint16_t>(hz_.size()); }
+
+ private:
+  std::uint32_t rate_;
+  std::vector<double> hz_;
+  std::size_t total_;
+  std::size_t index_ = 0;
+  std::shared_ptr<ToneFlags> flags_;
+};
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The part of a channel that carries sound.
+std::span<const float> loud_part(const std::vector<float>& channel) {
+  const auto range = test_support::loud_range(channel, 0.01f);
+  if (!range) return {};
+  return std::span(channel).subspan(range->first, range->second - range->first);
+}
+
+// Its middle half, away from the edges.
+std::span<const float> middle(std::span<const float> part) {
+  return part.subspan(part.size() / 4, part.size() / 2);
+}
+
+// A sink, a recording of it and an open device with one player.
+struct Playback {
+  Playback() {
+    auto opened = Device::open_default();
+    if (!opened) throw std::runtime_error(opened.error().full());
+    device = std::move(*opened);
+    player = device->new_player();
+  }
+
+  // Plays `tone` to its end and returns what the sink played.
+  Recorded play(std::unique_ptr<Tone> tone, const std::shared_ptr<ToneFlags>& flags) {
+    player->append(std::move(tone));
+    EXPECT_TRUE(wait_until([&] { return flags->exhausted.load(); }, 10s));
+    std::this_thread::sleep_for(PIPELINE_DRAIN);
+    return recording.stop();
+  }
+
+  AudioSink sink;
+  Recording recording{sink};
+  std::unique_ptr<Device> device;
+  std::shared_ptr<Player> player;
+};
+
+struct ConversionCase {
+  const char* name;
+  std::uint32_t rate;
+  std::vector<double> hz;  // per source channel
+  float gain;
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, PlaysTheToneAtItsPitchLengthAndGain) {
+  const auto& c = GetParam();
+  Playback playback;
+  auto flags = std::make_shared<ToneFlags>();
+  playback.player->set_volume(c.gain);
+  const Recorded played = playback.play(std::make_unique<Tone>(c.rate, c.hz, 1.0, flags), flags);
+
+  for (std::uint16_t ch = 0; ch < played.channels; ++ch) {
+    SCOPED_TRACE(testing::Message() << "channel " << ch);
+    const std::vector<float> channel = played.channel(ch);
+    const auto part = loud_part(channel);
+    ASSERT_FALSE(part.empty()) << "nothing audible in " << played.seconds() << " s";
+    EXPECT_NEAR(static_cast<double>(part.size()) / played.rate, 1.0, 0.05);
+    const double hz = c.hz.size() == 1 ? c.hz[0] : c.hz[ch];
+    EXPECT_NEAR(test_support::tone_frequency(middle(part), played.rate), hz, hz * 0.01);
+    EXPECT_NEAR(test_support::rms(middle(part)), AMPLITUDE * c.gain / std::numbers::sqrt2,
+                AMPLITUDE * c.gain * 0.05);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Conversion,
+    testing::Values(ConversionCase{"stereo_at_device_rate", 44'100, {440, 660}, 1.0f},
+                    ConversionCase{"mono_to_both_channels", 44'100, {550}, 1.0f},
+                    ConversionCase{"half_gain", 44'100, {440, 660}, 0.5f},
+                    ConversionCase{"up_from_22050_mono", 22'050, {440}, 0.8f},
+                    ConversionCase{"up_from_8000", 8'000, {300, 500}, 1.0f},
+                    ConversionCase{"down_from_48000", 48'000, {440, 660}, 0.25f},
+                    ConversionCase{"down_from_96000_mono", 96'000, {1'000}, 1.0f},
+                    ConversionCase{"six_channels_keep_the_first_two",
+                                   44'100,
+                                   {440, 660, 100, 200, 300, 400},
+                                   1.0f}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Output, ZeroGainPlaysSilence) {
+  Playback playback;
+  auto flags = std::make_shared<ToneFlags>();
+  playback.player->set_volume(0);
+  const Recorded played =
+      playback.play(std::make_unique<Tone>(44'100, std::vector{440.0}, 0.5, flags), flags);
+  EXPECT_GT(played.seconds(), 0.5);
+  EXPECT_LT(test_support::rms(played.samples), 1e-5);
+}
+
+TEST(Output, QueuedSourcesPlayOneAfterAnother) {
+  Playback playback;
+  auto first = std::make_shared<ToneFlags>();
+  auto second = std::make_shared<ToneFlags>();
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 0.5, first));
+  const Recorded played =
+      playback.play(std::make_unique<Tone>(22'050, std::vector{880.0}, 0.5, second), second);
+  EXPECT_TRUE(first->exhausted);
+
+  const std::vector<float> left = played.channel(0);
+  const auto part = loud_part(left);
+  ASSERT_NEAR(static_cast<double>(part.size()) / played.rate, 1.0, 0.05);
+  const std::size_t half = part.size() / 2;
+  EXPECT_NEAR(test_support::tone_frequency(middle(part.first(half)), played.rate), 440, 4.4);
+  EXPECT_NEAR(test_support::tone_frequency(middle(part.subspan(half)), played.rate), 880, 8.8);
+}
+
+TEST(Output, TellsASourceOnceItsLastSampleWasPlayed) {
+  AudioSink sink;
+  auto device = Device::open_default();
+  ASSERT_TRUE(device) << device.error().full();
+  auto player = (*device)->new_player();
+  auto flags = std::make_shared<ToneFlags>();
+  player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 0.3, flags));
+  ASSERT_TRUE(wait_until([&] { return flags->played_out.load(); }, 5s));
+  // Taken by the callback ahead of time; heard a device latency later.
+  const auto heard_later = flags->played_out_at.load() - flags->exhausted_at.load();
+  EXPECT_GE(heard_later, 100ms);
+  EXPECT_LT(heard_later, 1s);
+  EXPECT_TRUE(wait_until([&] { return flags->destroyed.load(); }, 1s));
+}
+
+TEST(Output, VolumeChangesWhilePlaying) {
+  Playback playback;
+  auto flags = std::make_shared<ToneFlags>();
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, flags));
+  std::this_thread::sleep_for(500ms);
+  playback.player->set_volume(0.25f);
+  ASSERT_TRUE(wait_until([&] { return flags->exhausted.load(); }, 10s));
+  std::this_thread::sleep_for(PIPELINE_DRAIN);
+
+  const std::vector<float> left = playback.recording.stop().channel(0);
+  const auto part = loud_part(left);
+  ASSERT_FALSE(part.empty());
+  const std::size_t quarter = part.size() / 4;
+  const double before = test_support::rms(part.first(quarter));
+  const double after = test_support::rms(part.last(quarter));
+  EXPECT_NEAR(after / before, 0.25, 0.02);
+}
+
+TEST(Output, StopSilencesThePlayerAndReleasesItsSources) {
+  Playback playback;
+  auto playing = std::make_shared<ToneFlags>();
+  auto queued = std::make_shared<ToneFlags>();
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 10.0, playing));
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 10.0, queued));
+  std::this_thread::sleep_for(500ms);
+  playback.player->stop();
+  const auto stopped_at = std::chrono::steady_clock::now();
+
+  EXPECT_TRUE(wait_until([&] { return playing->destroyed && queued->destroyed; }, 1s));
+  EXPECT_FALSE(playing->exhausted);
+  EXPECT_FALSE(playing->played_out);
+  auto late = std::make_shared<ToneFlags>();
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, late));
+  EXPECT_TRUE(late->destroyed) << "a stopped player takes no more sources";
+
+  std::this_thread::sleep_until(stopped_at + 1s);
+  const Recorded played = playback.recording.stop();
+  const std::vector<float> left = played.channel(0);
+  const auto range = test_support::loud_range(left, 0.01f);
+  ASSERT_TRUE(range);
+  const double loud_seconds = static_cast<double>(range->second - range->first) / played.rate;
+  EXPECT_GT(loud_seconds, 0.3);
+  EXPECT_LT(loud_seconds, 0.8);
+  const double silent_after = static_cast<double>(left.size() - range->second) / played.rate;
+  EXPECT_GT(silent_after, 0.2);
+}
+
+TEST(Output, DevicesCloseWhilePlayersStillExist) {
+  AudioSink sink;
+  auto device = Device::open_default();
+  ASSERT_TRUE(device) << device.error().full();
+  std::shared_ptr<Player> player = (*device)->new_player();
+  auto flags = std::make_shared<ToneFlags>();
+  player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 10.0, flags));
+  std::this_thread::sleep_for(100ms);
+  device->reset();
+  player->set_volume(0.5f);
+  player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0));
+  player.reset();
+  EXPECT_TRUE(flags->destroyed);
+}
+
+TEST(Output, ReportsTheDeviceFormat) {
+  AudioSink sink;
+  auto device = Device::open_default();
+  ASSERT_TRUE(device) << device.error().full();
+  EXPECT_GT((*device)->sample_rate(), 0u);
+  EXPECT_GE((*device)->channels(), 1);
+  EXPECT_LE((*device)->channels(), 2);
+}
+
+TEST(Output, WithoutAServerNoDeviceOpens) {
+  test_support::NoAudioDevice no_device;
+  auto device = Device::open_default();
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error().message(), "no default output device");
+}
+
+TEST(Output, FindsTheServerThatWentAndCameBack) {
+  AudioSink sink;
+  EXPECT_TRUE(Device::open_default());
+  {
+    test_support::NoAudioDevice no_device;
+    auto device = Device::open_default();
+    ASSERT_FALSE(device);
+    EXPECT_EQ(device.error().message(), "no default output device");
+  }
+  auto device = Device::open_default();
+  EXPECT_TRUE(device) << device.error().full();
+}
+
+// Whatever file descriptor 2 receives while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { restore(); }
+  std::string text() {
+    restore();
+    std::rewind(file_);
+    std::string out;
+    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = std::tmpfile();
+  int saved_ = -1;
+};
+
+TEST(Output, OpeningPlayingAndClosingWriteNothingToStandardError) {
+  AudioSink sink;
+  StderrCapture capture;
+  {
+    auto device = Device::open_default();
+    ASSERT_TRUE(device);
+    auto player = (*device)->new_player();
+    player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 0.2));
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(capture.text(), "");
+}
+
+TEST(Output, AFailedOpenWritesNothingToStandardError) {
+  test_support::NoAudioDevice no_device;
+  StderrCapture capture;
+  EXPECT_FALSE(Device::open_default());
+  EXPECT_FALSE(Device::open_default());
+  EXPECT_EQ(capture.text(), "");
+}
+
+}  // namespace
+}  // namespace halcyra::audio::output

@@ -1,0 +1,179 @@
+// Text shaping on the pinned test font: glyph byte indices, caret positions, truncation
+// with "…" and the laid-out text of elements.
+
+#include "gui/text.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <vector>
+
+#include "gui/div.h"
+#include "gui/testing.h"
+
+namespace halcyra::gui {
+namespace {
+
+using testing::OffscreenRender;
+
+TextRun plain(std::size_t len) {
+  return {len, Font{testing::TEST_FONT_FAMILY, 400, false}, black(), std::nullopt, std::nullopt};
+}
+
+std::shared_ptr<const ShapedLine> shape(TextSystem& system, std::string_view text,
+                                        float size = 13) {
+  TextRun run = plain(text.size());
+  return system.shape_line(text, size, std::span(&run, 1));
+}
+
+std::vector<std::size_t> indices(const ShapedLine& line) {
+  std::vector<std::size_t> out;
+  for (const ShapedGlyph& g : line.glyphs()) out.push_back(g.index);
+  return out;
+}
+
+TEST(Text, TheTestFontIsPinned) {
+  TextSystem system;
+  system.set_system_font_family(testing::TEST_FONT_FAMILY);
+  QFontInfo info(system.qfont(Font{}, 13));
+  EXPECT_EQ(info.family().toStdString(), "DejaVu Sans");
+  // The advance widths of DejaVu Sans at 13 pixels, unhinted.
+  EXPECT_NEAR(shape(system, "Hello, world")->width(), 76.953f, 0.01f);
+}
+
+TEST(Text, GlyphsCarryUtf8ByteIndicesOfTheirClusters) {
+  TextSystem system;
+  struct Case {
+    const char* text;
+    std::vector<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"abc", {0, 1, 2}},
+      // ñ is two bytes; e with a combining acute is one cluster of three bytes.
+      {"An\xcc\x83"
+       "e\xcc\x81!",
+       {0, 1, 4, 7}},
+      {"\xc3\xb1"
+       "e",
+       {0, 2}},
+      // Cyrillic letters are two bytes each.
+      {"\xd0\x96\xd1\x83\xd0\xba", {0, 2, 4}},
+      // Hebrew, right to left: indices stay in text order.
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", {0, 2, 4, 6}},
+      // A character outside the Basic Multilingual Plane: four bytes, two UTF-16 units.
+      {"a\xf0\x9f\x98\x80"
+       "b",
+       {0, 1, 5}},
+      // Invalid bytes count one by one.
+      {"a\xff"
+       "b",
+       {0, 1, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(indices(*shape(system, c.text)), c.expected) << c.text;
+}
+
+TEST(Text, PositionsAndIndicesOnALine) {
+  TextSystem system;
+  auto line = shape(system,
+                    "ab\xc3\xb1"
+                    "d");
+  float a = shape(system, "a")->width();
+  float ab = shape(system, "ab")->width();
+  EXPECT_NEAR(line->x_for_index(0), 0, 0.01f);
+  EXPECT_NEAR(line->x_for_index(1), a, 0.3f);
+  // Inside ñ: the next cluster's start.
+  EXPECT_NEAR(line->x_for_index(3), line->x_for_index(4), 0.01f);
+  EXPECT_FLOAT_EQ(line->x_for_index(99), line->width());
+  EXPECT_NEAR(line->caret_x(2), ab, 0.3f);
+  EXPECT_EQ(line->index_for_x(-5), 0u);
+  EXPECT_EQ(line->index_for_x(ab + 0.1f), 2u);
+  EXPECT_EQ(line->index_for_x(line->width() + 10), 4u);
+}
+
+TEST(Text, CaretOfAByteOffsetRunsRightToLeftInHebrew) {
+  TextSystem system;
+  auto line = shape(system, "\xd7\xa9\xd7\x9c\xd7\x95");
+  EXPECT_NEAR(line->caret_x(0), line->width(), 0.01f);
+  EXPECT_GT(line->caret_x(2), line->caret_x(4));
+  EXPECT_GT(line->caret_x(4), line->caret_x(6) - 0.01f);
+}
+
+TEST(Text, TruncationCutsAtGraphemeBoundariesWithAnEllipsis) {
+  TextSystem system;
+  TextRun style = plain(0);
+  std::string accents;
+  for (int i = 0; i < 20; ++i) accents += "e\xcc\x81";  // 3 bytes per cluster
+  auto full = system.truncate_line(accents, 13, style, 1000);
+  EXPECT_FALSE(full.cut);
+  EXPECT_EQ(full.line->text(), accents);
+
+  auto cut = system.truncate_line(accents, 13, style, 50);
+  ASSERT_TRUE(cut.cut);
+  const std::string& text = cut.line->text();
+  ASSERT_TRUE(text.ends_with("\xe2\x80\xa6"));
+  std::size_t kept = text.size() - 3;
+  EXPECT_GT(kept, 0u);
+  EXPECT_EQ(kept % 3, 0u);
+  EXPECT_LE(cut.line->width(), 50.01f);
+  EXPECT_EQ(text.substr(0, kept), accents.substr(0, kept));
+
+  // Too narrow even for one letter: the ellipsis alone.
+  EXPECT_EQ(system.truncate_line("Radio", 13, style, 1).line->text(), "\xe2\x80\xa6");
+}
+
+TEST(Text, TheCacheKeepsWhatTheLastTwoFramesUsed) {
+  TextSystem system;
+  auto first = shape(system, "cached");
+  system.end_frame();
+  EXPECT_EQ(shape(system, "cached"), first);
+  system.end_frame();
+  system.end_frame();
+  EXPECT_EQ(system.cached_count(), 0u);
+}
+
+TEST(Text, ElementsReportTheirTextAsLaidOut) {
+  OffscreenRender r({200, 100});
+  const std::string name = "Radio Paradise Main Mix from the Californian coast";
+  r.render(div()
+               .flex()
+               .flex_col()
+               .size_full()
+               .text_size(13)
+               .child(div().id("cut").w(120).truncate().child(name))
+               .child(div().id("whole").w(120).truncate().child("FM4"))
+               .child(div().id("wrapped").w(120).child(name)));
+  EXPECT_TRUE(r.element("cut").text_cut);
+  EXPECT_TRUE(r.text("cut").ends_with("\xe2\x80\xa6"));
+  EXPECT_TRUE(name.starts_with(r.text("cut").substr(0, r.text("cut").size() - 3)));
+  EXPECT_FALSE(r.element("whole").text_cut);
+  EXPECT_EQ(r.text("whole"), "FM4");
+  EXPECT_EQ(r.text("wrapped"), name);
+  EXPECT_FLOAT_EQ(r.bounds("cut").size.height, 13 * 1.25f);
+  EXPECT_GT(r.bounds("wrapped").size.height, 2 * 13 * 1.25f - 0.01f);
+}
+
+TEST(Text, AColumnAroundCutTextNeedsMinimumWidthZeroToShrinkInARow) {
+  OffscreenRender r({200, 40});
+  // The column's automatic minimum is its content's width: the whole line.
+  auto row = [](bool min_zero) {
+    Div column = div().id("column").flex().flex_col().flex_1();
+    if (min_zero) column.min_w(0);
+    return div()
+        .flex()
+        .flex_row()
+        .w(200)
+        .child(std::move(column).child(
+            div().id("name").truncate().child("A station name that is far too long for the row")))
+        .child(div().w(40).flex_shrink_0());
+  };
+  r.render(row(false));
+  EXPECT_FALSE(r.element("name").text_cut);
+  EXPECT_GT(r.bounds("column").size.width, 200);
+  r.render(row(true));
+  EXPECT_TRUE(r.element("name").text_cut);
+  EXPECT_FLOAT_EQ(r.bounds("column").size.width, 160);
+  EXPECT_FLOAT_EQ(r.bounds("name").size.width, 160);
+}
+
+}  // namespace
+}  // namespace halcyra::gui

@@ -1,0 +1,191 @@
+#include "support/audio_server.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace halcyra::test_support {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char SINK_VARIABLE[] = "PULSE_SINK";
+
+// Runs pactl with `args` and returns what it printed; throws when it fails.
+std::string pactl(const std::string& args) {
+  const std::string command = "pactl " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  if (pclose(pipe) != 0)
+    throw std::runtime_error(fmt::format(
+        "{} failed ({}); the test audio server is started by scripts/run-tests", command, output));
+  while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+    output.pop_back();
+  return output;
+}
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restore_environment(const char* name, const std::optional<std::string>& value) {
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+}  // namespace
+
+AudioSink::AudioSink() {
+  static std::atomic<int> counter{0};
+  name_ = fmt::format("halcyra_test_{}_{}", getpid(), counter++);
+  module_ = pactl(
+      fmt::format("load-module module-null-sink sink_name={} format=float32le rate={} channels={}",
+                  name_, RATE, CHANNELS));
+  previous_sink_ = environment(SINK_VARIABLE);
+  setenv(SINK_VARIABLE, name_.c_str(), 1);
+}
+
+AudioSink::~AudioSink() {
+  restore_environment(SINK_VARIABLE, previous_sink_);
+  try {
+    pactl("unload-module " + module_);
+  } catch (const std::exception&) {
+    // The server went away first; the sink went with it.
+  }
+}
+
+std::vector<float> Recorded::channel(std::uint16_t index) const {
+  std::vector<float> out;
+  out.reserve(samples.size() / channels);
+  for (std::size_t i = index; i < samples.size(); i += channels) out.push_back(samples[i]);
+  return out;
+}
+
+double Recorded::seconds() const {
+  return static_cast<double>(samples.size()) / channels / rate;
+}
+
+Recording::Recording(const AudioSink& sink) {
+  const std::string device = "--device=" + sink.name() + ".monitor";
+  const std::string rate = fmt::format("--rate={}", AudioSink::RATE);
+  const std::string channels = fmt::format("--channels={}", AudioSink::CHANNELS);
+  const std::string file = (dir_.path() / "recorded.raw").string();
+  const std::string log = (dir_.path() / "parec.log").string();
+  const char* argv[] = {"parec",          device.c_str(), "--format=float32le", rate.c_str(),
+                        channels.c_str(), "--raw",        "--latency-msec=20",  file.c_str(),
+                        nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int failed =
+      posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) throw std::runtime_error(std::string("cannot start parec: ") + std::strerror(failed));
+
+  // The monitor delivers silence while nothing plays, so data means the recorder is on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::error_code missing;
+    if (fs::file_size(file, missing) > 0 && !missing) return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("parec ended before recording " + sink.name() + ": " +
+                               read_file(log));
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      end_recorder();
+      throw std::runtime_error("parec recorded nothing from " + sink.name());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+Recording::~Recording() {
+  end_recorder();
+}
+
+void Recording::end_recorder() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGINT);  // parec writes out what it holds on SIGINT
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+Recorded Recording::stop() {
+  end_recorder();
+  const std::string bytes = read_file(dir_.path() / "recorded.raw");
+  Recorded recorded;
+  recorded.samples.resize(bytes.size() / sizeof(float));
+  std::memcpy(recorded.samples.data(), bytes.data(), recorded.samples.size() * sizeof(float));
+  return recorded;
+}
+
+NoAudioDevice::NoAudioDevice() : previous_(environment("PULSE_SERVER")) {
+  const std::string assignment = NO_AUDIO_DEVICE_ENV;
+  const std::size_t equals = assignment.find('=');
+  setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+}
+
+NoAudioDevice::~NoAudioDevice() {
+  restore_environment("PULSE_SERVER", previous_);
+}
+
+double rms(std::span<const float> samples) {
+  if (samples.empty()) return 0;
+  double sum = 0;
+  for (const float s : samples) sum += static_cast<double>(s) * s;
+  return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> loud_range(std::span<const float> samples,
+                                                              float threshold) {
+  std::optional<std::pair<std::size_t, std::size_t>> range;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) <= threshold) continue;
+    if (!range) range.emplace(i, i + 1);
+    range->second = i + 1;
+  }
+  return range;
+}
+
+double tone_frequency(std::span<const float> samples, std::uint32_t rate) {
+  std::size_t first = 0, last = 0, crossings = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      if (crossings == 0) first = i;
+      last = i;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0;
+  return static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
+}
+
+}  // namespace halcyra::test_support

@@ -1,0 +1,104 @@
+#pragma once
+// The tests' real, paced audio server: PulseAudio with null sinks, which scripts/run-tests
+// starts and makes ALSA's default device (through ALSA's pulse plugin), so the program's
+// audio output reaches it as it would a sound card. Tests record what was played from a
+// sink's monitor. Failures throw std::runtime_error.
+//
+//   AudioSink sink;                      // this process now plays into `sink`
+//   Recording recording(sink);           // returns once the recorder receives
+//   ... play ...
+//   Recorded played = recording.stop();  // interleaved float samples
+//   rms(played.channel(0));
+//
+// A child process plays into the sink when `sink.env()` is in its environment.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/hls_media.h"
+
+namespace halcyra::test_support {
+
+// A null sink of this test's own on the server, so that tests running in parallel never
+// hear each other. While it lives, PULSE_SINK names it in this process's environment.
+class AudioSink {
+ public:
+  static constexpr std::uint32_t RATE = 44'100;
+  static constexpr std::uint16_t CHANNELS = 2;
+
+  AudioSink();
+  ~AudioSink();
+  AudioSink(const AudioSink&) = delete;
+  AudioSink& operator=(const AudioSink&) = delete;
+
+  const std::string& name() const { return name_; }
+  // "PULSE_SINK=<name>", for a child process's environment.
+  std::string env() const { return "PULSE_SINK=" + name_; }
+
+ private:
+  std::string name_;
+  std::string module_;
+  std::optional<std::string> previous_sink_;
+};
+
+// What a sink played: interleaved float samples at the sink's rate and channel count.
+struct Recorded {
+  std::vector<float> samples;
+  std::uint32_t rate = AudioSink::RATE;
+  std::uint16_t channels = AudioSink::CHANNELS;
+
+  std::vector<float> channel(std::uint16_t index) const;
+  double seconds() const;
+};
+
+// Records a sink's monitor with parec from construction until `stop`.
+class Recording {
+ public:
+  // Returns once the recorder receives the sink's output.
+  explicit Recording(const AudioSink& sink);
+  ~Recording();
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  // Ends the recording and returns everything recorded.
+  Recorded stop();
+
+ private:
+  void end_recorder();
+
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
+// With this in the environment no audio output device can be opened: the pulse plugin of
+// ALSA's default device finds no server.
+inline constexpr char NO_AUDIO_DEVICE_ENV[] = "PULSE_SERVER=unix:/nonexistent/halcyra-no-audio";
+
+// Puts NO_AUDIO_DEVICE_ENV into this process's environment while it lives.
+class NoAudioDevice {
+ public:
+  NoAudioDevice();
+  ~NoAudioDevice();
+  NoAudioDevice(const NoAudioDevice&) = delete;
+  NoAudioDevice& operator=(const NoAudioDevice&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// Root mean square of the samples; 0 for none.
+double rms(std::span<const float> samples);
+// Index of the first sample louder than `threshold` and one past the last; none if none is.
+std::optional<std::pair<std::size_t, std::size_t>> loud_range(std::span<const float> samples,
+                                                              float threshold);
+// Frequency in Hz of a steady tone, from its upward zero crossings.
+double tone_frequency(std::span<const float> samples, std::uint32_t rate);
+
+}  // namespace halcyra::test_support
