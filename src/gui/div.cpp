@@ -83,20 +83,18 @@ void Div::prepaint(Bounds bounds, Window& window) {
 
 void Div::paint(Bounds bounds, Window& window) {
   Scope scope(window, style_, id_);
-  bool faded = style_.opacity != 1;
-  if (faded) window.push_opacity(style_.opacity);
+  OpacityScope faded(window, style_.opacity);
   if (record_) {
     window.push_existing_record(record_);
-    record_->visible_bounds = bounds.intersect(window.content_mask());
-    record_->opacity = window.opacity();
-    record_->drawn = window.visible(bounds);
+    window.note_painted(*record_, bounds);
   }
   // A box that clips both ways and lies outside every clip shows nothing of its subtree.
-  if (style_.clips_x() && style_.clips_y() && !window.visible(bounds)) {
-    if (record_) window.pop_record();
-    if (faded) window.pop_opacity();
-    return;
-  }
+  bool hidden = style_.clips_x() && style_.clips_y() && !window.visible(bounds);
+  if (!hidden) paint_contents(bounds, window);
+  if (record_) window.pop_record();
+}
+
+void Div::paint_contents(Bounds bounds, Window& window) {
   if (!style_.shadows.empty()) window.paint_shadows(bounds, style_.radii, style_.shadows);
   window.paint_quad(
       {bounds, style_.radii, style_.background, style_.layout.border, style_.border_color});
@@ -104,8 +102,6 @@ void Div::paint(Bounds bounds, Window& window) {
   if (clips) window.push_content_mask(clip_bounds(bounds));
   for (AnyElement& child : children_) child.paint(window);
   if (clips) window.pop_content_mask();
-  if (record_) window.pop_record();
-  if (faded) window.pop_opacity();
 }
 
 }  // namespace halcyra::gui

@@ -49,6 +49,7 @@ class Div : public Element, public Styled<Div> {
  private:
   Point scroll_offset() const { return scroll_ ? scroll_->offset() : Point{}; }
   Bounds clip_bounds(Bounds bounds) const;
+  void paint_contents(Bounds bounds, Window& window);
 
   Style style_;
   std::optional<ElementId> id_;
