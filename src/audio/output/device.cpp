@@ -23,10 +23,9 @@ constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(20);
 // A radio needs no low latency; a roomier buffer survives a busy machine without gaps.
 constexpr double MIN_LATENCY_SECONDS = 0.2;
 
-// PortAudio stays initialised while devices are open and after a successful open, so
-// that the next session skips the slow device scan; a failed open with nothing else open
-// starts from a fresh scan next time. PortAudio's calls are not thread-safe: all of them,
-// except the callback, run under this mutex.
+// PortAudio stays initialised for the life of the process, so that a new session skips the
+// slow device scan. PortAudio's calls are not thread-safe: all of them, except the
+// callback, run under this mutex.
 std::mutex pa_mutex;
 bool pa_initialized = false;
 int pa_open_devices = 0;
@@ -40,11 +39,13 @@ std::string describe(PaError error) {
   return text;
 }
 
+// Drops the device scan so that the next open scans again; only while no device is open.
 // Caller holds pa_mutex.
-void forget_scan_if_unused() {
-  if (pa_open_devices > 0 || !pa_initialized) return;
+bool forget_scan_if_unused() {
+  if (pa_open_devices > 0 || !pa_initialized) return false;
   Pa_Terminate();
   pa_initialized = false;
+  return true;
 }
 
 int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -137,15 +138,9 @@ Result<std::unique_ptr<Device>> Device::open_default() {
   detail::silence_library_messages();
   const bool scanned_before = pa_initialized;
   auto opened = open_default_stream();
-  if (!opened && scanned_before && pa_open_devices == 0) {
-    // The devices may have changed since the last scan (a sound server went or came).
-    forget_scan_if_unused();
-    opened = open_default_stream();
-  }
-  if (!opened) {
-    forget_scan_if_unused();
-    return fail(std::move(opened.error()));
-  }
+  // The devices may have changed since an earlier scan (a sound server went or came).
+  if (!opened && scanned_before && forget_scan_if_unused()) opened = open_default_stream();
+  if (!opened) return fail(std::move(opened.error()));
   ++pa_open_devices;
 
   auto stream = std::make_unique<Stream>();

@@ -17,6 +17,16 @@
 
 #include "support/audio_server.h"
 
+// A new device scan after a failed open unloads the ALSA plugins that the last scan
+// loaded, and what their libraries' static initialisers allocated shows up as a leak.
+// Matching it needs the full allocation stack.
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\n";
+}
+
 namespace halcyra::audio::output {
 namespace {
 

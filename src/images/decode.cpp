@@ -1,0 +1,70 @@
+#include "images/decode.h"
+
+#include <fmt/format.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace halcyra::images {
+
+namespace {
+
+// Qt's names of the formats we accept; anything else its plugins know stays refused.
+constexpr std::array<std::string_view, 5> ACCEPTED_FORMATS = {"png", "jpeg", "gif", "webp", "bmp"};
+
+Result<void> check_limits(QSize size, int bits_per_pixel) {
+  const std::uint64_t w = std::max(0, size.width()), h = std::max(0, size.height());
+  if (w > MAX_DECODE_SIDE || h > MAX_DECODE_SIDE)
+    return fail(Error::other(fmt::format("image of {}x{} pixels exceeds the {}x{} limit", w, h,
+                                         MAX_DECODE_SIDE, MAX_DECODE_SIDE)));
+  // The RGBA copy made after decoding needs 32 bits per pixel whatever the decoder gives.
+  const std::uint64_t bytes = w * h * std::uint64_t(std::max(bits_per_pixel, 32)) / 8;
+  if (bytes > MAX_DECODE_BYTES)
+    return fail(
+        Error::other(fmt::format("image of {}x{} pixels needs {} bytes, over the limit of {}", w, h,
+                                 bytes, MAX_DECODE_BYTES)));
+  return {};
+}
+
+int bits_per_pixel(QImage::Format format) {
+  return format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
+}
+
+}  // namespace
+
+Result<Pixels> decode(std::span<const std::byte> bytes) {
+  const QByteArray data =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+
+  const QByteArray format = QImageReader::imageFormat(&buffer);
+  if (format.isEmpty()) return fail(Error::other("unknown image format"));
+  const std::string_view name(format.constData(), std::size_t(format.size()));
+  if (std::find(ACCEPTED_FORMATS.begin(), ACCEPTED_FORMATS.end(), name) == ACCEPTED_FORMATS.end())
+    return fail(Error::other(fmt::format("unsupported image format {}", name)));
+
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  const QSize declared = reader.size();
+  if (!declared.isValid()) return fail(Error::other("image size unknown before decoding"));
+  if (auto ok = check_limits(declared, bits_per_pixel(reader.imageFormat())); !ok)
+    return fail(std::move(ok.error()));
+
+  QImage image = reader.read();
+  if (image.isNull())
+    return fail(Error::other(
+        fmt::format("decoding {} failed: {}", name, reader.errorString().toStdString())));
+  if (auto ok = check_limits(image.size(), image.depth()); !ok) return fail(std::move(ok.error()));
+
+  image.convertTo(QImage::Format_RGBA8888);
+  return Pixels(std::move(image));
+}
+
+}  // namespace halcyra::images

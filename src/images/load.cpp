@@ -1,0 +1,73 @@
+#include "images/load.h"
+
+#include <optional>
+#include <vector>
+
+#include "http/http.h"
+#include "images/decode.h"
+#include "images/logo_cache.h"
+#include "images/pixels.h"
+#include "logging/logging.h"
+
+namespace halcyra::images {
+
+namespace {
+
+std::shared_ptr<const QImage> to_frame(Pixels pixels) {
+  return std::make_shared<const QImage>(std::move(pixels).into_bgra());
+}
+
+Loaded finish(Pixels pixels, bool keep_alpha) {
+  if (!keep_alpha) flatten_onto_white(pixels);
+  const Size size = shrunk_size({pixels.width(), pixels.height()});
+  Pixels picture = size == Size{pixels.width(), pixels.height()}
+                       ? std::move(pixels)
+                       : resize_triangle(pixels, size.width, size.height);
+  Pixels glow = make_glow(picture);
+  return {to_frame(std::move(picture)), to_frame(std::move(glow))};
+}
+
+Result<std::vector<std::byte>> download(std::string_view url) {
+  auto response = http::client::CLIENT->get(url);
+  if (!response) return fail(std::move(response.error()).context("downloading image"));
+  auto body = http::read_limited(std::move(*response), MAX_DOWNLOAD_BYTES);
+  if (!body) return fail(std::move(body.error()).context("downloading image"));
+  return body;
+}
+
+Result<Pixels> decode_image(std::span<const std::byte> bytes) {
+  auto pixels = decode(bytes);
+  if (!pixels) return fail(std::move(pixels.error()).context("decoding image"));
+  return pixels;
+}
+
+}  // namespace
+
+Result<Loaded> prepare(std::span<const std::byte> bytes, bool keep_alpha) {
+  auto pixels = decode_image(bytes);
+  if (!pixels) return fail(std::move(pixels.error()));
+  return finish(std::move(*pixels), keep_alpha);
+}
+
+Result<Loaded> load(std::string_view url, bool keep_alpha) {
+  const auto cache_file = keep_alpha ? std::nullopt : logo_cache_path(url);
+  if (cache_file) {
+    if (auto cached = read_cache_file(*cache_file)) {
+      auto loaded = prepare(*cached, keep_alpha);
+      if (loaded) return loaded;
+      // A file cut short by an interrupted write, or otherwise spoilt: fetch it anew.
+      static const auto log = logging::get("halcyra::images");
+      log->debug("cached image {} is unusable, downloading it again: {}", url,
+                 loaded.error().full());
+    }
+  }
+  auto bytes = download(url);
+  if (!bytes) return fail(std::move(bytes.error()));
+  auto pixels = decode_image(*bytes);
+  if (!pixels) return fail(std::move(pixels.error()));
+  // Stored only once it decodes, so an unusable download never takes the file's place.
+  if (cache_file) write_cache_file(*cache_file, *bytes);
+  return finish(std::move(*pixels), keep_alpha);
+}
+
+}  // namespace halcyra::images

@@ -1,0 +1,29 @@
+#pragma once
+// Release versions: three decimal numbers compared in order, a pre-release or build suffix
+// after '-' or '+' left out of the comparison.
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace halcyra::update_check {
+
+// The version of this program.
+inline constexpr std::string_view RUNNING_VERSION = "0.6.6";
+
+struct Version {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  auto operator<=>(const Version&) const = default;
+};
+
+// "major.minor.patch", each part ASCII digits fitting 64 bits, anything from the first '-'
+// or '+' on ignored; none for every other text.
+std::optional<Version> parse(std::string_view text);
+
+// True when `text` is a version newer than RUNNING_VERSION.
+bool is_newer(std::string_view text);
+
+}  // namespace halcyra::update_check

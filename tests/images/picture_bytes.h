@@ -1,0 +1,37 @@
+#pragma once
+// Pictures made for tests and encoded in memory.
+
+#include <QBuffer>
+#include <QImage>
+#include <cstddef>
+#include <vector>
+
+namespace halcyra::images::fixtures {
+
+// `image` encoded as `format` ("PNG", "JPEG", "GIF", "WEBP", "BMP", "TIFF").
+inline std::vector<std::byte> encode(const QImage& image, const char* format, int quality = -1) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format, quality);
+  auto* first = reinterpret_cast<const std::byte*>(data.constData());
+  return {first, first + data.size()};
+}
+
+// A picture whose every pixel differs from its neighbours, so resampling shows.
+inline QImage gradient(int width, int height) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixelColor(x, y, QColor((x * 255) / width, (y * 255) / height, (x + y) % 256));
+  return image;
+}
+
+// A picture of one colour.
+inline QImage filled(int width, int height, QColor color) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  image.fill(color);
+  return image;
+}
+
+}  // namespace halcyra::images::fixtures
