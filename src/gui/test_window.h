@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gui/frame_clock.h"
+#include "gui/input.h"
 #include "gui/window_driver.h"
 
 namespace halcyra::gui::testing {
@@ -28,8 +29,27 @@ class TestWindow {
   const ElementRecord& element(const ElementId& id) const;
   bool has(const ElementId& id) const { return driver_.window().element(id) != nullptr; }
   Bounds bounds(const ElementId& id) const { return element(id).bounds; }
+  // The centre of the element's visible part in the last frame.
+  Point center(const ElementId& id) const;
+
+  // Simulated input, dispatched exactly as real events are. The single events leave the
+  // frame they cause pending; the gestures draw it after each step.
+  void move_to(Point p, std::optional<MouseButton> pressed = std::nullopt);
+  void press(Point p, MouseButton button = MouseButton::Left);
+  void release(Point p, MouseButton button = MouseButton::Left);
+  void wheel(Point p, ScrollDelta delta);
+  void leave();
+  void hover(const ElementId& id);
+  void click(Point p);
+  void click(const ElementId& id) { click(center(id)); }
+  void right_press(const ElementId& id);
+  void wheel(const ElementId& id, ScrollDelta delta) { wheel(center(id), delta); }
+  // Presses at `from`, moves in `steps` even steps to `to` with the button held, releases.
+  void drag(Point from, Point to, int steps = 4);
+  void drag(const ElementId& from, Point to, int steps = 4) { drag(center(from), to, steps); }
 
  private:
+  Point pointer_{-1, -1};
   ManualFrameClock* clock_;
   WindowDriver driver_;
 };

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
+
+#include "gui/deferred.h"
+#include "gui/div.h"
+#include "gui/tooltip.h"
 
 namespace halcyra::gui {
 
@@ -22,6 +27,8 @@ class WindowDriver::Host : public WindowHost {
 WindowDriver::WindowDriver(AppContext cx, WindowOptions options, std::unique_ptr<FrameClock> clock)
     : cx_(cx), window_(std::move(options)), clock_(std::move(clock)) {
   clock_->set_callback([this] { draw_if_needed(); });
+  window_.interaction().set_app(cx_);
+  window_.interaction().set_invalidate([this] { invalidate(); });
   host_ = std::make_shared<Host>(*this);
   host_id_ = cx_.add_window(host_);
 }
@@ -68,13 +75,39 @@ void WindowDriver::draw() {
     if (image_.size() != device || image_.devicePixelRatio() != scale)
       image_ = window_.make_target();
     // Views render inside an update, so what they cause is delivered after the frame.
-    cx_.update([this](AppContext&) { window_.draw(AnyView(*root_), image_); });
+    cx_.update([this](AppContext&) { window_.draw(frame_root(), image_); });
     ++frames_drawn_;
     if (present_) present_(image_);
+    update_cursor();
   }
   auto callbacks = std::exchange(next_frame_, {});
   for (auto& fn : callbacks) cx_.update([&fn](AppContext& cx) { fn(cx); });
   if (window_.animation_frame_requested()) invalidate();
+}
+
+AnyElement WindowDriver::frame_root() {
+  const Interaction::ShownTooltip* tooltip = window_.interaction().tooltip();
+  if (!tooltip) return AnyView(*root_);
+  return div()
+      .size_full()
+      .child(AnyView(*root_))
+      .child(deferred(anchored()
+                          .position(tooltip->position + TOOLTIP_OFFSET)
+                          .snap_to_window_with_margin(TOOLTIP_MARGIN)
+                          .child(AnyView(tooltip->view)))
+                 .priority(std::numeric_limits<int>::max()));
+}
+
+void WindowDriver::dispatch(const InputEvent& event) {
+  cx_.update([&](AppContext&) { window_.interaction().dispatch(event); });
+  update_cursor();
+}
+
+void WindowDriver::update_cursor() {
+  Cursor cursor = window_.interaction().cursor();
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (cursor_listener_) cursor_listener_(cursor);
 }
 
 }  // namespace halcyra::gui

@@ -12,6 +12,7 @@
 
 #include "gui/context.h"
 #include "gui/frame_clock.h"
+#include "gui/input.h"
 #include "gui/view.h"
 #include "gui/window.h"
 
@@ -45,17 +46,27 @@ class WindowDriver {
   // Draws now when a frame is due (what the clock's tick does); true when it drew.
   bool draw_if_needed();
 
+  // Dispatches pointer input against the last frame, inside an update.
+  void dispatch(const InputEvent& event);
+  // Called when the cursor over the pointer changes.
+  void set_cursor_listener(std::function<void(Cursor)> fn) { cursor_listener_ = std::move(fn); }
+  Cursor cursor() const { return cursor_; }
+
   int frames_drawn() const { return frames_drawn_; }
 
  private:
   class Host;
   void draw();
+  AnyElement frame_root();
+  void update_cursor();
 
   AppContext cx_;
   Window window_;
   std::unique_ptr<FrameClock> clock_;
   std::optional<AnyView> root_;
   std::function<void(const QImage&)> present_;
+  std::function<void(Cursor)> cursor_listener_;
+  Cursor cursor_ = Cursor::Default;
   std::vector<std::move_only_function<void(AppContext&)>> next_frame_;
   std::shared_ptr<Host> host_;
   WindowId host_id_ = 0;

@@ -2,11 +2,15 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QExposeEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyleHints>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
 
@@ -35,7 +39,49 @@ class PlatformWindow::Surface : public QWindow {
     owner_.bounds_changed();
   }
   void moveEvent(QMoveEvent*) override { owner_.bounds_changed(); }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (auto button = button_of(event->button()))
+      owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 1});
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (auto button = button_of(event->button()))
+      owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 2});
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (auto button = button_of(event->button()))
+      owner_.driver_->dispatch(MouseUpEvent{position_of(event), *button});
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    std::optional<MouseButton> pressed;
+    if (event->buttons() & Qt::LeftButton)
+      pressed = MouseButton::Left;
+    else if (event->buttons() & Qt::RightButton)
+      pressed = MouseButton::Right;
+    owner_.driver_->dispatch(MouseMoveEvent{position_of(event), pressed});
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    ScrollDelta delta;
+    if (!event->pixelDelta().isNull()) {
+      delta = {{static_cast<float>(event->pixelDelta().x()),
+                static_cast<float>(event->pixelDelta().y())},
+               ScrollDelta::Unit::Pixels};
+    } else {
+      // One notch is 120 units of angle and scrolls the desktop's number of lines.
+      float lines = static_cast<float>(QGuiApplication::styleHints()->wheelScrollLines()) / 120;
+      delta = {{static_cast<float>(event->angleDelta().x()) * lines,
+                static_cast<float>(event->angleDelta().y()) * lines},
+               ScrollDelta::Unit::Lines};
+    }
+    QPointF p = event->position();
+    owner_.driver_->dispatch(
+        ScrollWheelEvent{{static_cast<float>(p.x()), static_cast<float>(p.y())}, delta});
+  }
   bool event(QEvent* event) override {
+    if (event->type() == QEvent::Leave) {
+      QPointF p = mapFromGlobal(QCursor::pos());
+      owner_.driver_->dispatch(
+          MouseExitEvent{{static_cast<float>(p.x()), static_cast<float>(p.y())}});
+    }
     if (event->type() == QEvent::Close) {
       event->ignore();
       if (owner_.close_requested()) hide();
@@ -49,6 +95,22 @@ class PlatformWindow::Surface : public QWindow {
     return QSize(static_cast<int>(std::lround(width() * devicePixelRatio())),
                  static_cast<int>(std::lround(height() * devicePixelRatio())));
   }
+  static std::optional<MouseButton> button_of(Qt::MouseButton button) {
+    switch (button) {
+      case Qt::LeftButton:
+        return MouseButton::Left;
+      case Qt::RightButton:
+        return MouseButton::Right;
+      case Qt::MiddleButton:
+        return MouseButton::Middle;
+      default:
+        return std::nullopt;
+    }
+  }
+  static Point position_of(const QMouseEvent* event) {
+    QPointF p = event->position();
+    return {static_cast<float>(p.x()), static_cast<float>(p.y())};
+  }
   PlatformWindow& owner_;
 };
 
@@ -58,6 +120,22 @@ QScreen* screen_for(std::optional<DisplayId> id) {
   if (id)
     if (auto display = find_display(*id)) return display->screen;
   return QGuiApplication::primaryScreen();
+}
+
+Qt::CursorShape qt_cursor(Cursor cursor) {
+  switch (cursor) {
+    case Cursor::PointingHand:
+      return Qt::PointingHandCursor;
+    case Cursor::Text:
+      return Qt::IBeamCursor;
+    case Cursor::ResizeRow:
+      return Qt::SizeVerCursor;
+    case Cursor::ResizeColumn:
+      return Qt::SizeHorCursor;
+    case Cursor::Default:
+      break;
+  }
+  return Qt::ArrowCursor;
 }
 
 }  // namespace
@@ -75,6 +153,9 @@ PlatformWindow::PlatformWindow(AppContext cx, const PlatformWindowOptions& optio
   driver_ = std::make_unique<WindowDriver>(cx, WindowOptions{options.size, scale, options.assets},
                                            std::make_unique<TimerFrameClock>(rate));
   driver_->set_presenter([this](const QImage& image) { present(image); });
+  driver_->set_cursor_listener([this](Cursor cursor) { surface_->setCursor(qt_cursor(cursor)); });
+  driver_->window().interaction().set_pointer_grab(
+      [this](bool grab) { surface_->setMouseGrabEnabled(grab); });
 }
 
 Result<std::unique_ptr<PlatformWindow>> PlatformWindow::open(
