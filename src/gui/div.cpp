@@ -98,6 +98,12 @@ void Div::paint(Bounds bounds, Window& window) {
     record_->border_color = style.border_color;
     record_->text_color = window.text_style().color;
   }
+  // A box that clips both ways and lies outside every clip shows nothing of its subtree.
+  if (style.clips_x() && style.clips_y() && !window.visible(bounds)) {
+    if (record_) window.pop_record();
+    if (faded) window.pop_opacity();
+    return;
+  }
   if (!style.shadows.empty()) window.paint_shadows(bounds, style.radii, style.shadows);
   window.paint_quad(
       {bounds, style.radii, style.background, style.layout.border, style.border_color});

@@ -10,29 +10,29 @@ std::size_t combine(std::size_t seed, std::size_t value) {
 }
 }  // namespace
 
-ElementId::ElementId(std::string name) {
-  segments_.push_back({std::move(name), std::nullopt});
-}
+ElementId::ElementId(std::string name)
+    : segments_(std::make_shared<const std::vector<Segment>>(
+          std::vector<Segment>{{std::move(name), std::nullopt}})) {}
 
-ElementId::ElementId(std::string name, std::int64_t number) {
-  segments_.push_back({std::move(name), number});
-}
+ElementId::ElementId(std::string name, std::int64_t number)
+    : segments_(std::make_shared<const std::vector<Segment>>(
+          std::vector<Segment>{{std::move(name), number}})) {}
 
 ElementId ElementId::child(std::string name) const {
-  ElementId id = *this;
-  id.segments_.push_back({std::move(name), std::nullopt});
-  return id;
+  auto segments = std::make_shared<std::vector<Segment>>(*segments_);
+  segments->push_back({std::move(name), std::nullopt});
+  return ElementId(std::move(segments));
 }
 
 ElementId ElementId::child(std::string name, std::int64_t number) const {
-  ElementId id = *this;
-  id.segments_.push_back({std::move(name), number});
-  return id;
+  auto segments = std::make_shared<std::vector<Segment>>(*segments_);
+  segments->push_back({std::move(name), number});
+  return ElementId(std::move(segments));
 }
 
 std::string ElementId::to_string() const {
   std::string out;
-  for (const Segment& s : segments_) {
+  for (const Segment& s : *segments_) {
     if (!out.empty()) out += " / ";
     out += s.name;
     if (s.number) out += "#" + std::to_string(*s.number);
@@ -41,8 +41,8 @@ std::string ElementId::to_string() const {
 }
 
 std::size_t ElementId::hash() const {
-  std::size_t h = segments_.size();
-  for (const Segment& s : segments_) {
+  std::size_t h = segments_->size();
+  for (const Segment& s : *segments_) {
     h = combine(h, std::hash<std::string>{}(s.name));
     h = combine(h, s.number ? std::hash<std::int64_t>{}(*s.number) : 0x51ed);
   }

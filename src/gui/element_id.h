@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ class ElementId {
   // Readable form for messages and logs: segments joined by " / ", numbers after '#'.
   std::string to_string() const;
   std::size_t hash() const;
-  friend bool operator==(const ElementId&, const ElementId&) = default;
+  friend bool operator==(const ElementId& a, const ElementId& b) {
+    return a.segments_ == b.segments_ || *a.segments_ == *b.segments_;
+  }
 
  private:
   struct Segment {
@@ -32,8 +35,10 @@ class ElementId {
     std::optional<std::int64_t> number;
     friend bool operator==(const Segment&, const Segment&) = default;
   };
-  ElementId() = default;
-  std::vector<Segment> segments_;  // never empty
+  explicit ElementId(std::shared_ptr<const std::vector<Segment>> segments)
+      : segments_(std::move(segments)) {}
+  // Shared and never changed: copies (records, state keys) cost a reference count.
+  std::shared_ptr<const std::vector<Segment>> segments_;  // never empty
 };
 
 // The ids of an element and of its ancestors that have one, outermost first: the key

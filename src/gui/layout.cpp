@@ -154,7 +154,10 @@ Size LayoutEngine::compute_node(LayoutId id, const Input& in, bool perform_layou
   if (!h && !in.content_height) {
     if (auto v = s.height.resolve(in.parent.height)) h = clampf(*v, hl.min, hl.max);
   }
-  if (nodes_[id].content) {
+  if (!perform_layout && w && h) {
+    // Both sides are known: measuring needs nothing from the content.
+    result = {*w, *h};
+  } else if (nodes_[id].content) {
     result = compute_leaf(nodes_[id], in, w, h);
   } else if (s.display == Display::Flex) {
     result = compute_flex(id, in, w, h, perform_layout);
@@ -219,7 +222,8 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
   auto main_of = [row](Size sz) { return row ? sz.width : sz.height; };
   auto cross_of = [row](Size sz) { return row ? sz.height : sz.width; };
 
-  std::vector<Item> items;
+  std::pmr::vector<Item> items(&item_pool_);
+  items.reserve(nodes_[id].child_count);
   for (LayoutId c : children(nodes_[id])) {
     const LayoutStyle& cs = nodes_[c].style;
     if (!in_flow(cs)) continue;
@@ -248,9 +252,11 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
 
     std::optional<float> basis = cs.basis.resolve(inner_main_def);
     if (!basis) basis = spec_main;
+    std::optional<float> content_main;
     if (!basis) {
-      basis = main_of(compute_node(
+      content_main = main_of(compute_node(
           c, make_input(std::nullopt, cross_known, child_main_space, child_cross_space), false));
+      basis = content_main;
     }
     Box cpb = padding_border(cs);
     it.base = std::max(*basis, row ? cpb.horizontal() : cpb.vertical());
@@ -258,10 +264,17 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
     Length min_len = row ? cs.min_width : cs.min_height;
     bool clips = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
     if (min_len.is_auto() && !clips) {
-      Input ci =
-          make_input(std::nullopt, cross_known, AvailableSpace::min_content(), child_cross_space);
-      (row ? ci.content_width : ci.content_height) = true;
-      float content_min = main_of(compute_node(c, ci, false));
+      // A height does not depend on the room below it: the content height measured for the
+      // basis is the minimum content height too.
+      float content_min = 0;
+      if (!row && content_main) {
+        content_min = *content_main;
+      } else {
+        Input ci =
+            make_input(std::nullopt, cross_known, AvailableSpace::min_content(), child_cross_space);
+        (row ? ci.content_width : ci.content_height) = true;
+        content_min = main_of(compute_node(c, ci, false));
+      }
       if (spec_main) content_min = std::min(content_min, *spec_main);
       it.main_limits.min = std::min(content_min, it.main_limits.max);
     }

@@ -3,6 +3,7 @@
 // `compute` places them all. Sizes are border-box sizes (borders and padding inside).
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <vector>
@@ -103,6 +104,8 @@ class LayoutEngine {
 
   std::vector<Node> nodes_;
   std::vector<LayoutId> child_ids_;
+  // The flex items of the containers being laid out come from here, not from malloc.
+  std::pmr::unsynchronized_pool_resource item_pool_;
 };
 
 }  // namespace halcyra::gui

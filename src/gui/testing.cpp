@@ -85,7 +85,8 @@ bool OffscreenRender::draw_if_needed() {
 }
 
 const QImage& OffscreenRender::render(AnyElement root) {
-  image_ = window_.make_target();
+  if (image_.size() != window_.target_size() || image_.devicePixelRatio() != window_.scale_factor())
+    image_ = window_.make_target();
   window_.draw(std::move(root), image_);
   return image_;
 }

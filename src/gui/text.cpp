@@ -189,21 +189,25 @@ TextSystem::Truncated TextSystem::truncate_line(std::string_view text, float fon
                                                 std::string_view ellipsis) {
   TextRun run = style;
   run.len = text.size();
-  auto full = shape_line(text, font_size, std::span(&run, 1));
-  if (full->width() <= width + 0.01f) return {full, false};
-  TextRun mark = style;
-  mark.len = ellipsis.size();
-  float mark_width = shape_line(ellipsis, font_size, std::span(&mark, 1))->width();
+  return truncate_line(shape_line(text, font_size, std::span(&run, 1)), width, ellipsis);
+}
+
+TextSystem::Truncated TextSystem::truncate_line(std::shared_ptr<const ShapedLine> full, float width,
+                                                std::string_view ellipsis) {
+  if (full->width() <= width + 0.01f) return {std::move(full), false};
+  TextRun run = full->runs().empty() ? TextRun{} : full->runs().front();
+  run.len = ellipsis.size();
+  float mark_width = shape_line(ellipsis, full->font_size(), std::span(&run, 1))->width();
   // The longest prefix ending on a cluster boundary that leaves room for the ellipsis.
   std::size_t keep = 0;
   for (const ShapedGlyph& g : full->glyphs()) {
     if (g.x + mark_width > width + 0.01f) break;
     keep = g.index;
   }
-  std::string cut(text.substr(0, keep));
+  std::string cut = full->text().substr(0, keep);
   cut += ellipsis;
   run.len = cut.size();
-  return {shape_line(cut, font_size, std::span(&run, 1)), true};
+  return {shape_line(cut, full->font_size(), std::span(&run, 1)), true};
 }
 
 void TextSystem::end_frame() {

@@ -87,6 +87,9 @@ class TextSystem {
   // when the whole text does not fit.
   Truncated truncate_line(std::string_view text, float font_size, const TextRun& style, float width,
                           std::string_view ellipsis = "…");
+  // The same for a line shaped already with one run.
+  Truncated truncate_line(std::shared_ptr<const ShapedLine> full, float width,
+                          std::string_view ellipsis = "…");
 
   // Forgets what neither this frame nor the one before it used.
   void end_frame();

@@ -16,6 +16,14 @@ TextRun Text::run() const {
           std::nullopt, style_.underline};
 }
 
+const std::shared_ptr<const ShapedLine>& Text::full_line() {
+  if (!full_) {
+    TextRun r = run();
+    full_ = system_->shape_line(text_, style_.font_size, std::span(&r, 1));
+  }
+  return full_;
+}
+
 LayoutId Text::request_layout(Window& window) {
   style_ = window.text_style();
   system_ = &window.text_system();
@@ -24,18 +32,15 @@ LayoutId Text::request_layout(Window& window) {
 
 Size Text::measure(KnownSize known, AvailableSpace width, AvailableSpace) {
   const float line_height = style_.line_height_points();
-  TextRun r = run();
-  if (single_line()) {
-    auto line = system_->shape_line(text_, style_.font_size, std::span(&r, 1));
-    return {known.width.value_or(line->width()), line_height};
-  }
+  const float line_width = full_line()->width();
+  if (single_line()) return {known.width.value_or(line_width), line_height};
   float limit = known.width           ? *known.width
                 : width.is_definite() ? width.value
                 : width.kind == AvailableSpace::Kind::MinContent
                     ? 0
                     : std::numeric_limits<float>::infinity();
-  auto line = system_->shape_line(text_, style_.font_size, std::span(&r, 1));
-  if (line->width() <= limit) return {known.width.value_or(line->width()), line_height};
+  if (line_width <= limit) return {known.width.value_or(line_width), line_height};
+  TextRun r = run();
   auto wrapped = system_->shape_wrapped(text_, style_.font_size, std::span(&r, 1), limit);
   int lines = wrapped->line_count();
   if (style_.line_clamp) lines = std::min(lines, *style_.line_clamp);
@@ -43,33 +48,29 @@ Size Text::measure(KnownSize known, AvailableSpace width, AvailableSpace) {
 }
 
 void Text::prepaint(Bounds bounds, Window& window) {
-  TextRun r = run();
   bool cut = false;
   std::string laid_out;
   if (single_line()) {
     if (style_.ellipsis) {
-      auto truncated = system_->truncate_line(text_, style_.font_size, r, bounds.size.width);
-      line_ = truncated.line;
+      auto truncated = system_->truncate_line(full_line(), bounds.size.width);
+      line_ = std::move(truncated.line);
       cut = truncated.cut;
     } else {
-      line_ = system_->shape_line(text_, style_.font_size, std::span(&r, 1));
+      line_ = full_line();
     }
     laid_out = line_->text();
+  } else if (full_line()->width() <= bounds.size.width + 0.01f) {
+    line_ = full_line();
+    laid_out = text_;
   } else {
-    auto line = system_->shape_line(text_, style_.font_size, std::span(&r, 1));
-    if (line->width() <= bounds.size.width + 0.01f) {
-      line_ = line;
-      laid_out = text_;
-    } else {
-      wrapped_ =
-          system_->shape_wrapped(text_, style_.font_size, std::span(&r, 1), bounds.size.width);
-      std::vector<std::string> lines = wrapped_->line_texts();
-      std::size_t shown = style_.line_clamp
-                              ? std::min(lines.size(), static_cast<std::size_t>(*style_.line_clamp))
-                              : lines.size();
-      for (std::size_t i = 0; i < shown; ++i) laid_out += lines[i];
-      cut = shown < lines.size();
-    }
+    TextRun r = run();
+    wrapped_ = system_->shape_wrapped(text_, style_.font_size, std::span(&r, 1), bounds.size.width);
+    std::vector<std::string> lines = wrapped_->line_texts();
+    std::size_t shown = style_.line_clamp
+                            ? std::min(lines.size(), static_cast<std::size_t>(*style_.line_clamp))
+                            : lines.size();
+    for (std::size_t i = 0; i < shown; ++i) laid_out += lines[i];
+    cut = shown < lines.size();
   }
   if (ElementRecord* record = window.current_record()) {
     record->text += laid_out;

@@ -24,10 +24,13 @@ class Text : public Element, private Measurable {
   Size measure(KnownSize known, AvailableSpace width, AvailableSpace height) override;
   bool single_line() const;
   TextRun run() const;
+  // The whole text on one line, shaped once per frame.
+  const std::shared_ptr<const ShapedLine>& full_line();
 
   std::string text_;
   TextStyle style_;
   TextSystem* system_ = nullptr;
+  std::shared_ptr<const ShapedLine> full_;
   std::shared_ptr<const ShapedLine> line_;
   std::shared_ptr<const WrappedText> wrapped_;
 };

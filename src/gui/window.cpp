@@ -35,10 +35,13 @@ void Window::reset_stacks() {
   record_stack_.clear();
 }
 
+QSize Window::target_size() const {
+  return {static_cast<int>(std::lround(size_.width * scale_)),
+          static_cast<int>(std::lround(size_.height * scale_))};
+}
+
 QImage Window::make_target() const {
-  QImage image(static_cast<int>(std::lround(size_.width * scale_)),
-               static_cast<int>(std::lround(size_.height * scale_)),
-               QImage::Format_ARGB32_Premultiplied);
+  QImage image(target_size(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale_);
   return image;
 }
@@ -169,7 +172,6 @@ void Window::pop_opacity() {
 ElementRecord& Window::push_record(const ElementId& id, Bounds bounds) {
   ElementRecord& record = building_[id];
   record = ElementRecord{};
-  record.global_id = id_path_;
   record.bounds = bounds;
   record.visible_bounds = bounds.intersect(masks_.back());
   record.text_color = text_style().color;

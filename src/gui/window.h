@@ -34,7 +34,6 @@ struct WindowOptions {
 
 // What the last frame recorded about one element with an id.
 struct ElementRecord {
-  GlobalElementId global_id;
   Bounds bounds;          // laid out and scrolled, window coordinates
   Bounds visible_bounds;  // the part inside every enclosing clip
   std::optional<Fill> background;
@@ -69,8 +68,9 @@ class Window {
   // Lays out, prepares and paints `root` into `target` (cleared first), whose size in
   // device pixels should be the viewport times the scale.
   void draw(AnyElement root, QImage& target);
-  // A target of the viewport's size and scale.
+  // A target of the viewport's size and scale, and its size in device pixels.
   QImage make_target() const;
+  QSize target_size() const;
 
   // Views drawn by the last frame (their entity ids), in the order they were rendered.
   const std::vector<EntityId>& drawn_views() const { return drawn_views_; }

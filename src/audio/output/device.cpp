@@ -48,9 +48,10 @@ bool forget_scan_if_unused() {
   return true;
 }
 
-int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+int render(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
            PaStreamCallbackFlags, void* mixer) {
-  static_cast<detail::Mixer*>(mixer)->render(static_cast<float*>(output), frames);
+  static_cast<detail::Mixer*>(mixer)->render(static_cast<float*>(output), frames, time->currentTime,
+                                             time->outputBufferDacTime);
   return paContinue;
 }
 
@@ -179,10 +180,6 @@ void Player::append(std::unique_ptr<SampleSource> source) {
 
 void Player::set_volume(float linear) {
   state_->volume.store(linear, std::memory_order_relaxed);
-}
-
-float Player::volume() const {
-  return state_->volume.load(std::memory_order_relaxed);
 }
 
 void Player::stop() {

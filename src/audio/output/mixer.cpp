@@ -39,14 +39,16 @@ void Mixer::append(PlayerState& player, std::unique_ptr<SampleSource> source) {
   player.queued.push(node);
 }
 
-void Mixer::render(float* out, std::size_t frames) {
+void Mixer::render(float* out, std::size_t frames, double now, double first_audible) {
+  clock_.store(now, std::memory_order_relaxed);
   std::fill_n(out, frames * channels_, 0.0f);
   for (PlayerState* player = players_.load(std::memory_order_acquire); player;
        player = player->next)
-    render_player(*player, out, frames);
+    render_player(*player, out, frames, first_audible);
 }
 
-void Mixer::render_player(PlayerState& player, float* out, std::size_t frames) {
+void Mixer::render_player(PlayerState& player, float* out, std::size_t frames,
+                          double first_audible) {
   if (player.stopped) return;
   if (player.stop_requested.load(std::memory_order_acquire)) {
     release_all(player);
@@ -71,6 +73,9 @@ void Mixer::render_player(PlayerState& player, float* out, std::size_t frames) {
     if (player.converter.exhausted()) {
       SourceNode* spent = player.playing;
       player.playing = spent->next;
+      spent->exhausted = true;
+      spent->audible_until =
+          first_audible > 0 ? first_audible + static_cast<double>(done) / rate_ : 0;
       player.played.push(spent);
       player.converter.reset();
     }
@@ -91,13 +96,19 @@ void Mixer::release_all(PlayerState& player) {
 void Mixer::collect() {
   std::lock_guard lock(mutex_);
   for (auto& state : states_) {
-    for (SourceNode* node = state->played.take_all(); node;) {
-      SourceNode* next = node->next;
-      std::erase(live_, node);
-      delete node;
-      node = next;
-    }
+    for (SourceNode* node = state->played.take_all(); node; node = node->next)
+      draining_.push_back(node);
   }
+  const double now = clock_.load(std::memory_order_relaxed);
+  std::erase_if(draining_, [&](SourceNode* node) {
+    if (node->exhausted) {
+      if (node->audible_until > now) return false;
+      node->source->played_out();
+    }
+    std::erase(live_, node);
+    delete node;
+    return true;
+  });
   for (SourceNode* node : live_) node->source->reclaim();
 }
 

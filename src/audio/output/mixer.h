@@ -18,6 +18,10 @@ namespace halcyra::audio::output::detail {
 struct SourceNode {
   std::unique_ptr<SampleSource> source;
   SourceNode* next = nullptr;
+  // Set by the callback when the source ran out: when its last sample leaves the device,
+  // in the device clock.
+  bool exhausted = false;
+  double audible_until = 0;
 };
 
 // A stack that one side pushes onto and the other side empties whole: both lock-free, and
@@ -62,24 +66,28 @@ class Mixer {
   PlayerState* add_player();
   void append(PlayerState& player, std::unique_ptr<SampleSource> source);
 
-  // Real-time thread: writes `frames` interleaved frames, the sum of every player.
-  void render(float* out, std::size_t frames);
+  // Real-time thread: writes `frames` interleaved frames, the sum of every player. `now`
+  // is the device clock and `first_audible` when the first frame will be heard (seconds;
+  // 0 when the device does not tell).
+  void render(float* out, std::size_t frames, double now, double first_audible);
 
-  // Housekeeping thread: frees the sources the callback is done with and lets the others
-  // free their played buffers.
+  // Housekeeping thread: frees the sources the callback is done with (telling exhausted
+  // ones once they have been heard) and lets the others free their played buffers.
   void collect();
 
  private:
-  void render_player(PlayerState& player, float* out, std::size_t frames);
+  void render_player(PlayerState& player, float* out, std::size_t frames, double first_audible);
   void release_all(PlayerState& player);
 
   const std::uint32_t rate_;
   const std::uint16_t channels_;
   std::atomic<PlayerState*> players_{nullptr};
+  std::atomic<double> clock_{0};  // the device clock at the last callback
 
   std::mutex mutex_;  // never taken by the callback
   std::vector<std::unique_ptr<PlayerState>> states_;
-  std::vector<SourceNode*> live_;  // appended and not yet freed
+  std::vector<SourceNode*> live_;      // appended and not yet freed
+  std::vector<SourceNode*> draining_;  // handed back, waiting to be heard
 };
 
 }  // namespace halcyra::audio::output::detail

@@ -32,6 +32,9 @@ class SampleSource {
   // Frees what `next` has handed back (played buffers). Called now and then on one
   // non-real-time thread, possibly while `next` runs on the real-time thread.
   virtual void reclaim() {}
+  // Called once, off the real-time thread, when the device has played the last sample of
+  // the exhausted source; not for a source that was stopped or whose device closed first.
+  virtual void played_out() {}
 };
 
 namespace detail {
@@ -53,7 +56,6 @@ class Player {
   // Linear gain for every sample of this player (1 = unity); no range check. Applies
   // from the next callback on.
   void set_volume(float linear);
-  float volume() const;
   // Silences the player for good: the playing and the queued sources stop at the next
   // callback and are released off the real-time thread.
   void stop();

@@ -32,6 +32,10 @@ void StreamSource::reclaim() {
   }
 }
 
+void StreamSource::played_out() {
+  status_->ended.store(true, std::memory_order_release);
+}
+
 void StreamSource::next_span() {
   position_ = 0;
   if (!started_ && (chunks_.len() >= PREBUFFER_CHUNKS || chunks_.senders_gone())) started_ = true;
@@ -52,7 +56,6 @@ void StreamSource::next_span() {
       // A malformed chunk is skipped; its buffer goes back with the next span.
     } else if (senders_gone) {
       status_->active.store(false, std::memory_order_relaxed);
-      status_->ended.store(true, std::memory_order_release);
       span_ = Span::End;
       span_len_ = 0;
       return;

@@ -26,7 +26,7 @@ struct Status {
   // True while samples of a chunk are playing; cleared at an underrun, at the end and by
   // a stop of the session.
   std::atomic<bool> active{false};
-  // Set once the chunk sender is gone and every chunk sent before has been played.
+  // Set once the chunk sender is gone and the device has played every chunk sent before.
   std::atomic<bool> ended{false};
 };
 
@@ -51,6 +51,7 @@ class StreamSource final : public output::SampleSource {
   std::uint32_t sample_rate() const override { return rate_; }
   std::uint16_t channels() const override { return channels_; }
   void reclaim() override;
+  void played_out() override;
 
  private:
   enum class Span : std::uint8_t { Chunk, Silence, End };

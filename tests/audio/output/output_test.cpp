@@ -40,8 +40,12 @@ constexpr double AMPLITUDE = 0.5;
 constexpr auto PIPELINE_DRAIN = 400ms;
 
 struct ToneFlags {
+  using Clock = std::chrono::steady_clock;
   std::atomic<bool> exhausted{false};  // its last sample was taken
+  std::atomic<bool> played_out{false};
   std::atomic<bool> destroyed{false};
+  std::atomic<Clock::time_point> exhausted_at{};
+  std::atomic<Clock::time_point> played_out_at{};
 };
 
 // A finite sine tone, one frequency per channel, in a single span.
@@ -54,12 +58,19 @@ class Tone final : public SampleSource {
         total_(static_cast<std::size_t>(seconds * rate) * hz_.size()),
         flags_(std::move(flags)) {}
   ~Tone() override { flags_->destroyed = true; }
+  void played_out() override {
+    flags_->played_out_at = ToneFlags::Clock::now();
+    flags_->played_out = true;
+  }
 
   bool next(float& sample) override {
     if (index_ == total_) return false;
     const std::size_t frame = index_ / hz_.size();
     const double hz = hz_[index_++ % hz_.size()];
-    if (index_ == total_) flags_->exhausted = true;
+    if (index_ == total_) {
+      flags_->exhausted_at = ToneFlags::Clock::now();
+      flags_->exhausted = true;
+    }
     sample = static_cast<float>(AMPLITUDE * std::sin(2 * std::numbers::pi * hz * frame / rate_));
     return true;
   }
@@ -194,6 +205,21 @@ TEST(Output, QueuedSourcesPlayOneAfterAnother) {
   EXPECT_NEAR(test_support::tone_frequency(middle(part.subspan(half)), played.rate), 880, 8.8);
 }
 
+TEST(Output, TellsASourceOnceItsLastSampleWasPlayed) {
+  AudioSink sink;
+  auto device = Device::open_default();
+  ASSERT_TRUE(device) << device.error().full();
+  auto player = (*device)->new_player();
+  auto flags = std::make_shared<ToneFlags>();
+  player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 0.3, flags));
+  ASSERT_TRUE(wait_until([&] { return flags->played_out.load(); }, 5s));
+  // Taken by the callback ahead of time; heard a device latency later.
+  const auto heard_later = flags->played_out_at.load() - flags->exhausted_at.load();
+  EXPECT_GE(heard_later, 100ms);
+  EXPECT_LT(heard_later, 1s);
+  EXPECT_TRUE(wait_until([&] { return flags->destroyed.load(); }, 1s));
+}
+
 TEST(Output, VolumeChangesWhilePlaying) {
   Playback playback;
   auto flags = std::make_shared<ToneFlags>();
@@ -224,6 +250,7 @@ TEST(Output, StopSilencesThePlayerAndReleasesItsSources) {
 
   EXPECT_TRUE(wait_until([&] { return playing->destroyed && queued->destroyed; }, 1s));
   EXPECT_FALSE(playing->exhausted);
+  EXPECT_FALSE(playing->played_out);
   auto late = std::make_shared<ToneFlags>();
   playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, late));
   EXPECT_TRUE(late->destroyed) << "a stopped player takes no more sources";

@@ -131,30 +131,32 @@ TEST(StreamSource, PrebuffersAgainAfterAnUnderrun) {
 
 TEST(StreamSource, PlaysWhatIsLeftAfterTheSenderWentThenEnds) {
   Fixture f(3, true);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(f.status->ended);
-    EXPECT_EQ(f.span(), chunk().samples);
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.span(), chunk().samples);
   EXPECT_EQ(f.source->span_samples_left(), 0u);
   EXPECT_EQ(f.next_or_end(), std::nullopt);
   EXPECT_EQ(f.next_or_end(), std::nullopt);
-  EXPECT_TRUE(f.status->ended);
   EXPECT_FALSE(f.status->active);
 }
 
-TEST(StreamSource, EndMarkIsSetOnlyAfterTheLastSample) {
-  Fixture f(0, true);
-  EXPECT_TRUE(f.status->ended);  // nothing to play at all
+TEST(StreamSource, EndsRightAfterTheLastSample) {
+  Fixture f;
+  f.send(chunk(44'100, 1, 3));
+  f.sender.reset();
+  EXPECT_EQ(f.span().size(), 882u);  // silence under way when the sender left
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(f.source->span_samples_left(), 0u);
+    EXPECT_EQ(f.next(), LOUD);
+  }
+  EXPECT_EQ(f.source->span_samples_left(), 0u);
+}
 
-  Fixture g;
-  g.send(chunk(44'100, 1, 3));
-  g.sender.reset();
-  EXPECT_EQ(g.span().size(), 882u);  // silence under way when the sender left
-  EXPECT_EQ(g.next(), LOUD);
-  EXPECT_EQ(g.next(), LOUD);
-  EXPECT_FALSE(g.status->ended);
-  EXPECT_EQ(g.next(), LOUD);
-  EXPECT_TRUE(g.status->ended);
+TEST(StreamSource, IsMarkedEndedOnlyOnceTheOutputHasPlayedItOut) {
+  Fixture f(1, true);
+  f.span();
+  EXPECT_EQ(f.next_or_end(), std::nullopt);
+  EXPECT_FALSE(f.status->ended);  // the device may still hold the last samples
+  f.source->played_out();
+  EXPECT_TRUE(f.status->ended);
 }
 
 TEST(StreamSource, NeverEndsWhileTheSenderIsThere) {
