@@ -1,18 +1,8 @@
 #include "gui/app_state.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace halcyra::gui::detail {
-
-void fatal(std::string_view message) {
-  fmt::print(stderr, "{}\n", message);
-  std::fflush(stderr);
-  std::abort();
-}
 
 AppState::AppState(Hooks hooks)
     : hooks_(std::move(hooks)),

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +16,7 @@
 
 #include "gui/clock.h"
 #include "gui/executor.h"
+#include "gui/fatal.h"
 #include "gui/subscription.h"
 #include "gui/task.h"
 #include "gui/timer.h"
@@ -25,9 +25,6 @@
 namespace halcyra::gui {
 
 namespace detail {
-
-// Ends the program with `message`: a broken invariant of the caller.
-[[noreturn]] void fatal(std::string_view message);
 
 struct EntityBoxBase {
   virtual ~EntityBoxBase() = default;

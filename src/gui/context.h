@@ -431,9 +431,11 @@ const G& AppContext::global() const {
 
 template <typename G>
 G& AppContext::global_mut() {
-  G& value = const_cast<G&>(global<G>());
+  auto it = state_->globals().find(key<G>());
+  if (it == state_->globals().end())
+    detail::fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
   state_->global_changed(key<G>());
-  return value;
+  return static_cast<detail::GlobalBox<G>&>(*it->second).value;
 }
 
 template <typename G>

@@ -1,7 +1,8 @@
 #include "gui/task.h"
 
-#include <cstdio>
 #include <vector>
+
+#include "gui/fatal.h"
 
 namespace halcyra::gui::detail {
 
@@ -39,10 +40,7 @@ void TaskRegistry::shutdown() {
 }
 
 void TaskCore::start(TaskRegistry& registry) {
-  if (started_) {
-    std::fputs("halcyra::gui: task spawned twice\n", stderr);
-    std::abort();
-  }
+  if (started_) fatal("halcyra::gui: task spawned twice");
   started_ = true;
   registry_ = &registry;
   promise_->owner = this;
@@ -85,10 +83,7 @@ void TaskCore::cancel() {
 }
 
 void TaskCore::detach() {
-  if (!registry_) {
-    std::fputs("halcyra::gui: detach of a task that was never spawned\n", stderr);
-    std::abort();
-  }
+  if (!registry_) fatal("halcyra::gui: detach of a task that was never spawned");
   if (finished_ || cancelled_) return;
   detached_ = true;
   registry_->keep(shared_from_this());

@@ -1,8 +1,28 @@
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
 #include "http/http.h"
 #include "logging/logging.h"
+#include "main/command_line.h"
+#include "main/play_mode.h"
 
-int main() {
+int main(int argc, char** argv) {
+  using halcyra::play_mode::CommandLine;
   halcyra::logging::init();
   halcyra::http::global_init();
+
+  const std::vector<std::string> args(argv, argv + argc);
+  const CommandLine command = halcyra::play_mode::parse_command_line(args);
+  switch (command.mode) {
+    case CommandLine::Mode::Usage:
+      fmt::print(stderr, "usage: halcyra --play <url> [seconds]\n");
+      return 2;
+    case CommandLine::Mode::Play:
+      return halcyra::play_mode::run(command.url, command.seconds);
+    case CommandLine::Mode::Window:
+      break;
+  }
   return 0;
 }

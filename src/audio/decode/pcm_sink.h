@@ -1,0 +1,51 @@
+#pragma once
+// The stream thread's side of the PCM hand-off: collects decoded samples and hands them to the
+// sample source as chunks of about a tenth of a second.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "audio/decode/chunk.h"
+#include "error/error.h"
+#include "sync/bounded.h"
+
+namespace halcyra::audio::decode {
+
+// The session's stop flag: set by the engine, read by the stream thread.
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The failure that means the session was stopped or the output side has gone. It travels like
+// any failure ("playback stopped") and is never reported.
+struct Stopped {
+  operator Error() const { return Error::stopped("playback stopped"); }
+};
+
+class PcmSink {
+ public:
+  PcmSink(sync::BoundedSender<Chunk> sender, StopFlag stop);
+  PcmSink(PcmSink&&) noexcept = default;
+  PcmSink& operator=(PcmSink&&) noexcept = default;
+
+  // Appends interleaved samples. A change of rate or channel count hands over what was
+  // buffered first; samples with a rate or channel count of 0 are dropped. Fails with Stopped.
+  Result<void> push(std::span<const float> samples, std::uint32_t rate, std::uint16_t channels);
+
+  // Hands the buffered samples over as one chunk, waiting in 100 ms steps while the channel
+  // is full. Fails with Stopped when the session stops or the receiver has gone.
+  Result<void> flush();
+
+  bool stop_requested() const { return stop_->load(std::memory_order_relaxed); }
+  const StopFlag& stop_flag() const { return stop_; }
+
+ private:
+  std::vector<float> samples_;
+  sync::BoundedSender<Chunk> sender_;
+  StopFlag stop_;
+  std::uint32_t rate_ = 0;
+  std::uint16_t channels_ = 0;
+};
+
+}  // namespace halcyra::audio::decode

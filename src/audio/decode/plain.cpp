@@ -1,0 +1,134 @@
+#include "audio/decode/plain.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "audio/decode/codec.h"
+#include "audio/decode/decode_stream.h"
+#include "audio/icy/icy.h"
+#include "audio/media/media.h"
+#include "audio/reader.h"
+#include "http/http.h"
+#include "logging/logging.h"
+
+namespace halcyra::audio::decode {
+
+namespace {
+
+constexpr std::size_t PROBE_SIZE = 4096;
+
+using StreamReader = ReplayReader<icy::IcyReader<http::Response>>;
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The way the log writes an optional text: None, or Some("...") with quotes escaped.
+std::string debug_text(const std::optional<std::string>& text) {
+  if (!text) return "None";
+  std::string out = "Some(\"";
+  for (char c : *text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\t') {
+      out += "\\t";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\")";
+}
+
+// The road for playlists that a server sends in place of audio.
+Result<void> play_playlist(const std::string& url, PcmSink& sink, const TitleCallback& on_title) {
+  (void)sink;
+  (void)on_title;
+  return fail(Error::other(fmt::format("{} is a playlist, which is not supported", url))
+                  .context("unsupported stream format"));
+}
+
+template <ByteReader R>
+Result<std::vector<std::byte>> probe(R& reader, const PcmSink& sink) {
+  std::vector<std::byte> head(PROBE_SIZE);
+  std::size_t filled = 0;
+  while (filled < head.size()) {
+    if (sink.stop_requested()) return fail(Stopped{});
+    auto got = reader.read(std::span(head).subspan(filled));
+    if (!got) return fail(std::move(got.error()).context("reading stream"));
+    if (*got == 0) break;
+    filled += *got;
+  }
+  if (filled == 0) return fail(Error::other("the stream sent no audio"));
+  head.resize(filled);
+  return head;
+}
+
+class ReaderSource final : public media::ByteSource {
+ public:
+  explicit ReaderSource(StreamReader& reader) : reader_(reader) {}
+  Result<std::size_t> read(std::span<std::byte> buffer) override { return reader_.read(buffer); }
+
+ private:
+  StreamReader& reader_;
+};
+
+}  // namespace
+
+std::optional<std::string> content_type(const http::Response& response) {
+  auto value = response.header("Content-Type");
+  if (!value) return std::nullopt;
+  const bool visible =
+      std::ranges::all_of(*value, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+  if (!visible) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> extension_hint(std::string_view url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  if (!parsed ||
+      curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  char* raw = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_PATH, &raw, 0) != CURLUE_OK) return std::nullopt;
+  const std::string path(raw);
+  curl_free(raw);
+  if (!path.starts_with('/')) return std::nullopt;
+  const std::string_view segment = std::string_view(path).substr(path.rfind('/') + 1);
+  const auto dot = segment.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string extension(segment.substr(dot + 1));
+  std::ranges::transform(extension, extension.begin(), ascii_lower);
+  return extension;
+}
+
+Result<void> play_plain(const std::string& url, PcmSink& sink, const TitleCallback& on_title) {
+  auto response = http::stream_client::CLIENT->get(url, {{"Icy-MetaData", "1"}});
+  if (!response) return fail(std::move(response.error()));
+  if (auto status = response->error_for_status(); !status) return status;
+
+  const auto type = content_type(*response);
+  if (type && type->contains("mpegurl")) {
+    const std::string final_url = response->url();
+    { auto closed = std::move(*response); }
+    return play_playlist(final_url, sink, on_title);
+  }
+  const auto hint = extension_hint(response->url());
+  const std::size_t interval = icy::metaint(*response).value_or(0);
+
+  icy::IcyReader<http::Response> icy(std::move(*response), interval, on_title);
+  auto head = probe(icy, sink);
+  if (!head) return fail(std::move(head.error()));
+  const Codec codec = choose_codec(type, *head);
+  static const auto log = logging::get("halcyra::audio");
+  log->info("playing {} ({}, {}, metaint {})", url, codec_name(codec), debug_text(type), interval);
+
+  StreamReader reader(std::move(*head), icy);
+  ReaderSource source(reader);
+  return decode_stream(codec, source, hint, sink);
+}
+
+}  // namespace halcyra::audio::decode

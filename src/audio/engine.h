@@ -1,0 +1,72 @@
+#pragma once
+// The playback engine: one session at a time, each with the default audio output, a player
+// with the session's sample source, and a detached "halcyra-stream" thread that fetches and
+// decodes the stream and reports titles, a failure or the end as events.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "audio/decode/pcm_sink.h"
+#include "audio/event.h"
+#include "audio/source/stream_source.h"
+#include "error/error.h"
+
+namespace halcyra::audio {
+
+namespace output {
+class Device;
+class Player;
+}  // namespace output
+
+// A started session: its id and the status its sample source keeps.
+struct Started {
+  std::uint64_t id;
+  std::shared_ptr<source::Status> status;
+};
+
+// One running session; dropping it releases the output (stop it first).
+struct Session {
+  std::unique_ptr<output::Device> device;
+  std::shared_ptr<output::Player> player;
+  decode::StopFlag stop;
+  std::shared_ptr<source::Status> status;
+  std::uint64_t id;
+};
+
+// Used from one thread only. Dropping the engine stops its session.
+class Engine {
+ public:
+  explicit Engine(EventSender events) : events_(std::move(events)) {}
+  ~Engine() { stop(); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Stops the current session and starts one for `url`. Fails with "No audio output: ..."
+  // when the default output cannot be opened (no id is used up) or "starting stream thread".
+  // Stream failures come later as events.
+  Result<Started> play(const std::string& url);
+  // Ends the current session, if any: its thread sends no error or end event afterwards.
+  void stop();
+  // Applies at once to the running session and to later ones unless "HALCYRA_VOLUME" is set.
+  void set_volume(float volume);
+
+ private:
+  std::optional<Session> session_;
+  EventSender events_;
+  std::uint64_t next_id_ = 0;
+  float volume_ = 1.0f;
+};
+
+// The start volume of a session: "HALCYRA_VOLUME" when it parses as a decimal number,
+// else the engine's volume.
+float start_volume(std::optional<std::string_view> environment, float engine_volume);
+
+// The stream thread's body: plays `url`, then reports the end (only once the source has
+// played everything) or the failure, unless the session was stopped.
+void run_stream(std::uint64_t id, const std::string& url, decode::PcmSink sink, EventSender events,
+                std::shared_ptr<const source::Status> status);
+
+}  // namespace halcyra::audio

@@ -1,0 +1,134 @@
+#include "audio/icy/icy.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+
+#include "http/http.h"
+
+namespace halcyra::audio::icy {
+
+namespace {
+
+bool is_visible_ascii_or_tab(char c) {
+  return c == '\t' || (c >= 0x20 && c <= 0x7E);
+}
+
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool is_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c < 0x80) {
+      out += byte;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Trims Unicode white space at both ends of valid UTF-8.
+std::string_view trim_unicode(std::string_view text) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::int32_t begin = 0;
+  auto end = static_cast<std::int32_t>(text.size());
+  while (begin < end) {
+    std::int32_t next = begin;
+    UChar32 c;
+    U8_NEXT(s, next, end, c);
+    if (!u_isUWhiteSpace(c)) break;
+    begin = next;
+  }
+  while (end > begin) {
+    std::int32_t prev = end;
+    UChar32 c;
+    U8_PREV(s, begin, prev, c);
+    if (!u_isUWhiteSpace(c)) break;
+    end = prev;
+  }
+  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+}  // namespace
+
+std::optional<std::size_t> metaint(std::string_view value) {
+  if (!std::ranges::all_of(value, is_visible_ascii_or_tab)) return std::nullopt;
+  while (!value.empty() && is_ascii_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_ascii_space(value.back())) value.remove_suffix(1);
+  if (value.starts_with('+')) value.remove_prefix(1);
+  std::size_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+  if (n == 0 || n > MAX_METAINT) return std::nullopt;
+  return n;
+}
+
+std::optional<std::size_t> metaint(const http::Response& response) {
+  const auto value = response.header("icy-metaint");
+  if (!value) return std::nullopt;
+  return metaint(std::string_view(*value));
+}
+
+std::optional<std::string> parse_stream_title(std::span<const std::byte> block) {
+  const std::string_view raw(reinterpret_cast<const char*>(block.data()), block.size());
+  const std::string text = is_utf8(raw) ? std::string(raw) : latin1_to_utf8(raw);
+
+  constexpr std::string_view KEY = "StreamTitle='";
+  const auto key = text.find(KEY);
+  if (key == std::string::npos) return std::nullopt;
+  const auto start = key + KEY.size();
+  auto end = text.find("';", start);
+  if (end == std::string::npos) end = text.find('\'', start);
+  if (end == std::string::npos) end = text.size();
+
+  std::string title = text.substr(start, end - start);
+  std::erase(title, '\0');
+  const auto trimmed = trim_unicode(title);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::optional<std::string> fetch_stream_title(const std::string& url) {
+  constexpr int BLOCKS = 3;
+  auto response = http::client::CLIENT->get(url, {{"Icy-MetaData", "1"}});
+  if (!response || !response->error_for_status()) return std::nullopt;
+  const auto interval = metaint(*response);
+  if (!interval) return std::nullopt;
+
+  std::array<std::byte, 8192> scratch;
+  for (int i = 0; i < BLOCKS; ++i) {
+    for (std::size_t left = *interval; left > 0;) {
+      const std::size_t n = std::min(left, scratch.size());
+      if (!read_exact(*response, std::span(scratch).first(n))) return std::nullopt;
+      left -= n;
+    }
+    std::byte length{};
+    if (!read_exact(*response, std::span(&length, 1))) return std::nullopt;
+    const std::size_t size = std::to_integer<std::size_t>(length) * 16;
+    if (size == 0) continue;
+    const auto block = std::span(scratch).first(size);
+    if (!read_exact(*response, block)) return std::nullopt;
+    if (auto title = parse_stream_title(block)) return title;
+  }
+  return std::nullopt;
+}
+
+}  // namespace halcyra::audio::icy

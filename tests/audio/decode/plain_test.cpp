@@ -1,0 +1,256 @@
+#include "audio/decode/plain.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/icy_body.h"
+#include "audio/pcm_collector.h"
+#include "support/http_server.h"
+#include "support/tone_media.h"
+
+namespace halcyra::audio::decode {
+namespace {
+
+namespace tf = test_support::tone_format;
+using namespace std::chrono_literals;
+using test_support::HttpServer;
+using test_support::Reply;
+using test_support::Tone;
+using testing::Collected;
+using testing::PcmCollector;
+
+struct Played {
+  Result<void> result;
+  Collected pcm;
+  std::vector<std::string> titles;
+};
+
+Played play(const std::string& url, PcmCollector& collector) {
+  Played out;
+  out.result = play_plain(url, collector.sink(), [&](std::string t) { out.titles.push_back(t); });
+  out.pcm = collector.take();
+  return out;
+}
+
+Played play(const std::string& url) {
+  PcmCollector collector;
+  return play(url, collector);
+}
+
+struct StationCase {
+  std::string name;
+  std::string path;
+  std::optional<std::string> content_type;
+  std::string audio;
+  std::uint32_t rate;
+  std::uint16_t channels;
+};
+
+// Each kind of station, with ICY titles every 4,000 bytes, played to the end.
+TEST(PlainRoad, PlaysEveryCodecThroughIcyMetadataToTheEnd) {
+  const Tone tone{3.0};
+  const std::vector<StationCase> cases = {
+      {"MP3", "/live", "audio/mpeg", test_support::ffmpeg_tone(tf::MP3, tone), 44100, 2},
+      {"AAC-LC", "/live", "audio/aacp", test_support::ffmpeg_tone(tf::AAC_LC, tone), 44100, 2},
+      {"HE-AAC", "/live", "audio/aac", test_support::fdk_he_aac_adts(tone), 44100, 2},
+      {"ADTS without a type", "/live", std::nullopt, test_support::ffmpeg_tone(tf::AAC_LC, tone),
+       44100, 2},
+      {"Ogg Vorbis", "/live", "application/ogg", test_support::ffmpeg_tone(tf::VORBIS, tone), 44100,
+       2},
+      {"FLAC", "/live.flac", "audio/flac", test_support::ffmpeg_tone(tf::FLAC, tone), 44100, 2},
+      {"WAV by its bytes", "/stream.WAV", "audio/x-wav",
+       test_support::ffmpeg_tone(tf::WAV, {3.0, 22050, 1}), 22050, 1},
+  };
+  for (const auto& c : cases) {
+    HttpServer server;
+    Reply reply = Reply::ok(testing::icy_body(c.audio, 4000, {"Artist - One", "", "Two"}))
+                      .header("icy-metaint", "4000");
+    if (c.content_type) reply.header("Content-Type", *c.content_type);
+    server.route(c.path, reply);
+    const Played played = play(server.url(c.path));
+    ASSERT_TRUE(played.result) << c.name << ": " << played.result.error().full();
+    ASSERT_FALSE(played.pcm.chunks.empty()) << c.name;
+    EXPECT_EQ(played.pcm.chunks.front().sample_rate, c.rate) << c.name;
+    EXPECT_EQ(played.pcm.chunks.front().channels, c.channels) << c.name;
+    // Encoders add up to a few thousand frames of delay and padding.
+    EXPECT_NEAR(double(played.pcm.frames()), 3.0 * c.rate, 8192) << c.name;
+    ASSERT_GE(played.titles.size(), 2u) << c.name;
+    EXPECT_EQ(played.titles[0], "Artist - One") << c.name;
+    EXPECT_EQ(played.titles[1], "Two") << c.name;
+    const auto request = server.requests().at(0);
+    EXPECT_EQ(request.header("Icy-MetaData"), "1");
+    EXPECT_EQ(request.header("User-Agent"), "halcyra/0.6.6");
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  Reply reply;
+  std::string message;  // the whole chain
+  Error::Kind kind;
+};
+
+TEST(PlainRoad, FailuresCarryTheirKindAndContext) {
+  const std::string adts = test_support::ffmpeg_tone(tf::AAC_LC, {1.0});
+  const std::string long_mp3 = test_support::ffmpeg_tone(tf::MP3, {70.0});
+  const std::vector<FailureCase> cases = {
+      {"MP3 in an AAC answer", Reply::ok(long_mp3).header("Content-Type", "audio/aac"),
+       "the stream isn't AAC audio", Error::Kind::Other},
+      {"not found", Reply::status(404, "gone"), "", Error::Kind::HttpStatus},
+      {"unavailable", Reply::status(503), "", Error::Kind::HttpStatus},
+      {"empty body", Reply::ok("").header("Content-Type", "audio/mpeg"), "the stream sent no audio",
+       Error::Kind::Other},
+      {"AAC in an MP3 answer", Reply::ok(adts).header("Content-Type", "audio/mpeg"),
+       "unsupported stream format: format aac is not supported", Error::Kind::Other},
+      {"text", Reply::ok(std::string(5000, 'x')).header("Content-Type", "text/html"),
+       "unsupported stream format", Error::Kind::Other},
+      {"AAC body cut short",
+       Reply::ok(adts.substr(0, adts.size() / 2))
+           .content_length(adts.size())
+           .close()
+           .header("Content-Type", "audio/aac"),
+       "reading stream", Error::Kind::IoUnexpectedEnd},
+      {"AAC body ending inside metadata",
+       Reply::ok(testing::icy_body(adts, 4000, {"T"}).substr(0, 4005))
+           .header("Content-Type", "audio/aac")
+           .header("icy-metaint", "4000"),
+       "reading stream: the stream ended early", Error::Kind::IoUnexpectedEnd},
+  };
+  for (const auto& c : cases) {
+    HttpServer server;
+    server.route("/s", c.reply);
+    const Played played = play(server.url("/s"));
+    ASSERT_FALSE(played.result) << c.name;
+    EXPECT_EQ(played.result.error().kind(), c.kind)
+        << c.name << ": " << played.result.error().full();
+    if (!c.message.empty()) {
+      EXPECT_TRUE(played.result.error().full().starts_with(c.message))
+          << c.name << ": " << played.result.error().full();
+    }
+  }
+}
+
+TEST(PlainRoad, AStalledStationFailsWhileReadingAfterTheTimeOut) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {2.0});
+  HttpServer server;
+  server.route("/stall", Reply::ok(mp3.substr(0, 20000))
+                             .stall()
+                             .without_content_length()
+                             .header("Content-Type", "audio/mpeg"));
+  const auto start = std::chrono::steady_clock::now();
+  const Played played = play(server.url("/stall"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(played.result);
+  EXPECT_EQ(played.result.error().message(), "reading stream") << played.result.error().full();
+  EXPECT_TRUE(played.result.error().has_cause(Error::Kind::HttpTimeout))
+      << played.result.error().full();
+  EXPECT_GT(took, 14s);
+  EXPECT_LT(took, 25s);
+}
+
+TEST(PlainRoad, TheMediaLayerEndsCutBodiesLikeTheirEnd) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {2.0});
+  const std::vector<std::pair<std::string, Reply>> cases = {
+      {"declared length not reached",
+       Reply::ok(mp3.substr(0, mp3.size() / 2)).content_length(mp3.size()).close()},
+      {"inside a metadata block",
+       Reply::ok(testing::icy_body(mp3, 4000, {"T"}).substr(0, 3 * 4021 + 4005))
+           .header("icy-metaint", "4000")},
+  };
+  for (const auto& [name, reply] : cases) {
+    HttpServer server;
+    server.route("/s", Reply(reply).header("Content-Type", "audio/mpeg"));
+    const Played played = play(server.url("/s"));
+    ASSERT_TRUE(played.result) << name << ": " << played.result.error().full();
+    EXPECT_GT(played.pcm.frames(), 20000u) << name;
+  }
+}
+
+TEST(PlainRoad, AConnectionThatNobodyAnswersIsAConnectError) {
+  const Played played = play("http://127.0.0.1:1/live");
+  ASSERT_FALSE(played.result);
+  EXPECT_TRUE(played.result.error().has_cause(Error::Kind::HttpConnect))
+      << played.result.error().full();
+}
+
+TEST(PlainRoad, AShortStreamIsPlayedAndEndsWithAFinalShortChunk) {
+  const std::string wav = test_support::ffmpeg_tone(tf::WAV, {1.0, 8000, 1}).substr(0, 100);
+  const std::size_t header = wav.find("data") + 8;
+  HttpServer server;
+  server.route("/short", Reply::ok(wav));
+  const Played played = play(server.url("/short"));
+  ASSERT_TRUE(played.result) << played.result.error().full();
+  ASSERT_EQ(played.pcm.chunks.size(), 1u);
+  EXPECT_EQ(played.pcm.chunks[0].samples.size(), (100u - header) / 2);
+}
+
+TEST(PlainRoad, AChainedOggStreamWithARateChangeHandsOverBothParts) {
+  const std::string first = test_support::ffmpeg_tone(tf::VORBIS, {1.0, 44100, 2});
+  const std::string second = test_support::ffmpeg_tone(tf::VORBIS, {1.0, 48000, 2});
+  HttpServer server;
+  server.route("/chain", Reply::ok(first + second).header("Content-Type", "audio/ogg"));
+  const Played played = play(server.url("/chain"));
+  ASSERT_TRUE(played.result) << played.result.error().full();
+  std::vector<std::uint32_t> rates;
+  for (const auto& chunk : played.pcm.chunks)
+    if (rates.empty() || rates.back() != chunk.sample_rate) rates.push_back(chunk.sample_rate);
+  EXPECT_EQ(rates, (std::vector<std::uint32_t>{44100, 48000}));
+}
+
+TEST(PlainRoad, AContentTypeWithBytesOutsideVisibleAsciiCountsAsNone) {
+  // As "audio/mpeg" the ADTS bytes would go to the media layer, which refuses them.
+  const std::string adts = test_support::ffmpeg_tone(tf::AAC_LC, {1.0});
+  HttpServer server;
+  server.route("/s", Reply::ok(adts).header("Content-Type", "audio/mpeg\x7F"));
+  const Played played = play(server.url("/s"));
+  ASSERT_TRUE(played.result) << played.result.error().full();
+  EXPECT_GT(played.pcm.frames(), 40000u);
+}
+
+TEST(PlainRoad, AStopEndsTheRoadWithStopped) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {60.0});
+  HttpServer server;
+  server.route("/endless", Reply::stream([&mp3, at = std::size_t{0}]() mutable {
+                             std::this_thread::sleep_for(10ms);
+                             at += 4000;
+                             return std::optional<std::string>(mp3.substr(at - 4000, 4000));
+                           }).header("Content-Type", "audio/mpeg"));
+  PcmCollector collector;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(500ms);
+    collector.stop()->store(true);
+  });
+  const Played played = play(server.url("/endless"), collector);
+  stopper.join();
+  ASSERT_FALSE(played.result);
+  EXPECT_EQ(played.result.error().kind(), Error::Kind::Stopped) << played.result.error().full();
+  EXPECT_TRUE(server.wait_until_idle(2s));
+}
+
+struct HintCase {
+  std::string url;
+  std::optional<std::string> hint;
+};
+
+TEST(ExtensionHint, Table) {
+  const std::vector<HintCase> cases = {
+      {"http://host/stream.MP3", "mp3"},
+      {"http://host/stream.mp3?x=1.ogg", "mp3"},
+      {"http://host/a.b/live", std::nullopt},
+      {"http://host/live", std::nullopt},
+      {"http://host/", std::nullopt},
+      {"http://host", std::nullopt},
+      {"https://host/radio/stream.ogg#t.flac", "ogg"},
+      {"http://host/x.tar.FLAC", "flac"},
+      {"http://host/trailing.", ""},
+      {"not a url", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extension_hint(c.url), c.hint) << c.url;
+}
+
+}  // namespace
+}  // namespace halcyra::audio::decode

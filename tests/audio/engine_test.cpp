@@ -1,0 +1,223 @@
+#include "audio/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/audio_server.h"
+#include "support/http_server.h"
+#include "support/scoped_env.h"
+#include "support/tone_media.h"
+
+namespace halcyra::audio {
+namespace {
+
+namespace tf = test_support::tone_format;
+using namespace std::chrono_literals;
+using test_support::AudioSink;
+using test_support::HttpServer;
+using test_support::Recording;
+using test_support::Reply;
+
+struct Events {
+  EventReceiver rx;
+  EventSender tx;
+};
+
+Events channel() {
+  auto [tx, rx] = sync::unbounded<SessionEvent>();
+  return {std::move(rx), std::move(tx)};
+}
+
+// Every event that arrives within `wait`.
+std::vector<SessionEvent> collect(EventReceiver& rx, std::chrono::milliseconds wait) {
+  std::vector<SessionEvent> out;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    auto [status, item] = rx.recv_until(deadline);
+    if (status != sync::RecvStatus::Item) return out;
+    out.push_back(std::move(*item));
+  }
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// An endless MP3 tone, sent as fast as the client takes it.
+Reply endless_mp3(const std::string& mp3) {
+  return Reply::stream([&mp3, at = std::size_t{0}]() mutable {
+           if (at + 8192 > mp3.size()) at = 0;
+           at += 8192;
+           return std::optional<std::string>(mp3.substr(at - 8192, 8192));
+         })
+      .header("Content-Type", "audio/mpeg");
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  AudioSink sink_;
+  HttpServer server_;
+};
+
+TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFirst) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
+  server_.route("/live", endless_mp3(mp3));
+  auto [rx, tx] = channel();
+  Engine engine(tx);
+
+  auto first = engine.play(server_.url("/live"));
+  ASSERT_TRUE(first) << first.error().full();
+  EXPECT_EQ(first->id, 1u);
+  ASSERT_TRUE(wait_until([&] { return first->status->active.load(); }, 5s));
+
+  auto second = engine.play(server_.url("/live"));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->id, 2u);
+  EXPECT_FALSE(first->status->active.load());
+  ASSERT_TRUE(wait_until([&] { return second->status->active.load(); }, 5s));
+
+  {
+    test_support::NoAudioDevice no_device;
+    auto failed = engine.play(server_.url("/live"));
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().message().starts_with("No audio output: ")) << failed.error().full();
+  }
+  EXPECT_FALSE(second->status->active.load());
+
+  auto third = engine.play(server_.url("/live"));
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->id, 3u);
+  for (const auto& [id, event] : collect(rx, 300ms))
+    EXPECT_EQ(event.kind, Event::Kind::Title) << "session " << id << ": " << event.text;
+}
+
+// The stream thread waits on a full chunk channel; a stop ends it at its next 100 ms step.
+TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
+  server_.route("/live", endless_mp3(mp3));
+  auto [rx, tx] = channel();
+  auto engine = std::make_unique<Engine>(std::move(tx));
+  auto started = engine->play(server_.url("/live"));
+  ASSERT_TRUE(started) << started.error().full();
+  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  std::this_thread::sleep_for(500ms);  // the channel is full by now
+  ASSERT_EQ(server_.open_connections(), 1u);
+
+  const auto stop = std::chrono::steady_clock::now();
+  engine.reset();  // stops the session and drops the engine's event sender
+  // The channel closes once the stream thread has dropped its sender: the thread ended.
+  auto [status, item] = rx.recv_until(stop + 5s);
+  const auto ended = std::chrono::steady_clock::now() - stop;
+  EXPECT_EQ(status, sync::RecvStatus::Closed);
+  EXPECT_FALSE(item.has_value());
+  EXPECT_LT(ended, 400ms);
+  EXPECT_FALSE(started->status->active.load());
+  EXPECT_TRUE(server_.wait_until_idle(1s));
+}
+
+// Two seconds of tone, heard in full, and the end reported only once it was played.
+TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
+  const std::string wav = test_support::ffmpeg_tone(tf::WAV, {2.0});
+  server_.route("/tone.wav", Reply::ok(wav).header("Content-Type", "audio/wav"));
+  auto [rx, tx] = channel();
+  Engine engine(tx);
+  Recording recording(sink_);
+  const auto recording_start = std::chrono::steady_clock::now();
+  auto started = engine.play(server_.url("/tone.wav"));
+  ASSERT_TRUE(started) << started.error().full();
+
+  auto [status, item] = rx.recv_for(10s);
+  const double ended_at =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - recording_start).count();
+  ASSERT_EQ(status, sync::RecvStatus::Item);
+  EXPECT_EQ(item->first, 1u);
+  EXPECT_EQ(item->second, Event::ended());
+  std::this_thread::sleep_for(300ms);
+  const auto played = recording.stop();
+  EXPECT_TRUE(collect(rx, 500ms).empty());
+
+  const auto left = played.channel(0);
+  const auto loud = test_support::loud_range(left, 0.02f);
+  ASSERT_TRUE(loud);
+  const double tone_start = double(loud->first) / played.rate;
+  const double tone_end = double(loud->second) / played.rate;
+  EXPECT_NEAR(tone_end - tone_start, 2.0, 0.1);
+  // The recording runs behind the mixer by the output's latency (a few tenths of a second);
+  // an end reported when the last chunk was queued would come before the tone even starts.
+  EXPECT_GT(ended_at, tone_start + 1.5);
+  EXPECT_GT(ended_at, tone_end - 0.5);
+}
+
+TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
+  const std::string wav = test_support::ffmpeg_tone(tf::WAV, {1.5});
+  server_.route("/tone.wav", Reply::ok(wav));
+  auto [rx, tx] = channel();
+  Engine engine(tx);
+  auto started = engine.play(server_.url("/tone.wav"));
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  engine.stop();
+  EXPECT_TRUE(collect(rx, 2500ms).empty());
+}
+
+TEST_F(EngineTest, TheStartVolumeComesFromTheEnvironmentAndSetVolumeStillApplies) {
+  const std::string wav = test_support::ffmpeg_tone(tf::WAV, {4.0});
+  server_.route("/tone.wav", Reply::ok(wav));
+  test_support::ScopedEnv volume("HALCYRA_VOLUME", "0.25");
+  auto [rx, tx] = channel();
+  Engine engine(tx);
+  Recording recording(sink_);
+  auto started = engine.play(server_.url("/tone.wav"));
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  std::this_thread::sleep_for(1500ms);
+  engine.set_volume(1.0f);
+  ASSERT_EQ(rx.recv_for(10s).first, sync::RecvStatus::Item);
+  const auto played = recording.stop();
+
+  const auto left = played.channel(0);
+  const auto loud = test_support::loud_range(left, 0.005f);
+  ASSERT_TRUE(loud);
+  auto rms_at = [&](double from, double to) {
+    const auto begin = loud->first + std::size_t(from * played.rate);
+    const auto end = loud->first + std::size_t(to * played.rate);
+    return test_support::rms(std::span(left).subspan(begin, end - begin));
+  };
+  const double quiet = rms_at(0.2, 1.2);
+  const double full = rms_at(2.8, 3.8);
+  // The tone's own level: 1/8 lowered by 3 dB for stereo, as RMS.
+  EXPECT_NEAR(full, 0.125 / 2, 0.01);
+  EXPECT_NEAR(quiet / full, 0.25, 0.03);
+}
+
+struct VolumeCase {
+  std::optional<std::string> variable;
+  float engine_volume;
+  float expected;
+};
+
+TEST(StartVolume, Table) {
+  const std::vector<VolumeCase> cases = {
+      {std::nullopt, 0.7f, 0.7f}, {"0.25", 1.0f, 0.25f}, {"+0.5", 1.0f, 0.5f},
+      {"2", 1.0f, 2.0f},          {"-1", 1.0f, -1.0f},   {"1e-1", 1.0f, 0.1f},
+      {".5", 1.0f, 0.5f},         {"loud", 0.7f, 0.7f},  {"", 0.7f, 0.7f},
+      {" 0.5", 0.7f, 0.7f},       {"0.5 ", 0.7f, 0.7f},  {"0.5x", 0.7f, 0.7f},
+      {"+-1", 0.7f, 0.7f},        {"+", 0.7f, 0.7f},
+  };
+  for (const auto& c : cases) {
+    const auto text = c.variable ? std::optional<std::string_view>(*c.variable) : std::nullopt;
+    EXPECT_FLOAT_EQ(start_volume(text, c.engine_volume), c.expected) << c.variable.value_or("-");
+  }
+}
+
+}  // namespace
+}  // namespace halcyra::audio

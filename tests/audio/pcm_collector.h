@@ -1,0 +1,54 @@
+#pragma once
+// A PcmSink over a channel large enough for a whole test stream, and what came out of it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/decode/pcm_sink.h"
+
+namespace halcyra::audio::testing {
+
+struct Collected {
+  std::vector<decode::Chunk> chunks;
+
+  std::size_t frames() const {
+    std::size_t n = 0;
+    for (const auto& c : chunks) n += c.samples.size() / c.channels;
+    return n;
+  }
+  // Every sample of one channel, across chunks of the same channel count.
+  std::vector<float> channel(std::uint16_t index) const {
+    std::vector<float> out;
+    for (const auto& c : chunks)
+      for (std::size_t i = index; i < c.samples.size(); i += c.channels)
+        out.push_back(c.samples[i]);
+    return out;
+  }
+};
+
+class PcmCollector {
+ public:
+  PcmCollector() : PcmCollector(sync::bounded<decode::Chunk>(100'000)) {}
+
+  decode::PcmSink& sink() { return sink_; }
+  const decode::StopFlag& stop() const { return stop_; }
+  Collected take() {
+    Collected out;
+    while (auto chunk = rx_.try_recv()) out.chunks.push_back(std::move(*chunk));
+    return out;
+  }
+
+ private:
+  using Pair = std::pair<sync::BoundedSender<decode::Chunk>, sync::BoundedReceiver<decode::Chunk>>;
+  explicit PcmCollector(Pair pair)
+      : rx_(std::move(pair.second)),
+        stop_(std::make_shared<std::atomic<bool>>(false)),
+        sink_(std::move(pair.first), stop_) {}
+
+  sync::BoundedReceiver<decode::Chunk> rx_;
+  decode::StopFlag stop_;
+  decode::PcmSink sink_;
+};
+
+}  // namespace halcyra::audio::testing

@@ -1,0 +1,36 @@
+#pragma once
+// Runs a program as a test or benchmark would from a shell: with extra environment
+// variables, its standard output collected line by line with the time each line came.
+// Failures to start throw std::runtime_error.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halcyra::test_support {
+
+struct OutputLine {
+  std::chrono::nanoseconds at;  // since the start
+  std::string text;             // without the line feed
+};
+
+struct ProcessResult {
+  int exit_status = -1;  // -1 when it was killed at the time-out or by a signal
+  std::vector<OutputLine> lines;
+  std::string standard_error;
+  std::chrono::nanoseconds took{};
+  rusage usage{};  // of the process alone: CPU times, peak resident size
+
+  std::vector<std::string> texts() const;
+};
+
+// Runs `argv` (the program is looked up on PATH) with `environment` entries ("NAME=value")
+// added to this process's environment, and kills it after `timeout`.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment,
+                          std::chrono::milliseconds timeout);
+
+}  // namespace halcyra::test_support
