@@ -87,23 +87,21 @@ void Div::paint(Bounds bounds, Window& window) {
   // Hover styles change only what is painted, never the layout.
   const Style& style = interactivity_.paint_style(style_, window);
   Scope scope(window, style, id_);
-  bool faded = style.opacity != 1;
-  if (faded) window.push_opacity(style.opacity);
+  OpacityScope faded(window, style.opacity);
   if (record_) {
     window.push_existing_record(record_);
-    record_->visible_bounds = bounds.intersect(window.content_mask());
-    record_->opacity = window.opacity();
-    record_->drawn = window.visible(bounds);
+    window.note_painted(*record_, bounds);
     record_->background = style.background;
     record_->border_color = style.border_color;
     record_->text_color = window.text_style().color;
   }
   // A box that clips both ways and lies outside every clip shows nothing of its subtree.
-  if (style.clips_x() && style.clips_y() && !window.visible(bounds)) {
-    if (record_) window.pop_record();
-    if (faded) window.pop_opacity();
-    return;
-  }
+  bool hidden = style.clips_x() && style.clips_y() && !window.visible(bounds);
+  if (!hidden) paint_contents(bounds, window, style);
+  if (record_) window.pop_record();
+}
+
+void Div::paint_contents(Bounds bounds, Window& window, const Style& style) {
   if (!style.shadows.empty()) window.paint_shadows(bounds, style.radii, style.shadows);
   window.paint_quad(
       {bounds, style.radii, style.background, style.layout.border, style.border_color});
@@ -112,8 +110,6 @@ void Div::paint(Bounds bounds, Window& window) {
   if (clips) window.push_content_mask(clip_bounds(bounds));
   for (AnyElement& child : children_) child.paint(window);
   if (clips) window.pop_content_mask();
-  if (record_) window.pop_record();
-  if (faded) window.pop_opacity();
 }
 
 }  // namespace halcyra::gui

@@ -51,6 +51,7 @@ class Div : public Element, public Styled<Div>, public Interactive<Div> {
  private:
   Point scroll_offset() const { return scroll_ ? scroll_->offset() : Point{}; }
   Bounds clip_bounds(Bounds bounds) const;
+  void paint_contents(Bounds bounds, Window& window, const Style& style);
 
   Style style_;
   std::optional<ElementId> id_;

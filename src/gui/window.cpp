@@ -179,6 +179,20 @@ ElementRecord& Window::push_record(const ElementId& id, Bounds bounds) {
   return record;
 }
 
+void Window::note_painted(ElementRecord& record, Bounds bounds, bool shows) {
+  record.visible_bounds = bounds.intersect(masks_.back());
+  record.opacity = opacities_.back();
+  record.drawn = shows && visible(bounds);
+}
+
+OpacityScope::OpacityScope(Window& window, float opacity) : window_(window), pushed_(opacity != 1) {
+  if (pushed_) window_.push_opacity(opacity);
+}
+
+OpacityScope::~OpacityScope() {
+  if (pushed_) window_.pop_opacity();
+}
+
 bool Window::visible(Bounds bounds) const {
   return opacities_.back() > 0 && !bounds.intersect(masks_.back()).empty();
 }

@@ -47,6 +47,21 @@ struct ElementRecord {
   bool drawn = false;  // painted with something visible inside the clips
 };
 
+class Window;
+
+// Multiplies an element's own opacity into everything painted while it lives.
+class OpacityScope {
+ public:
+  OpacityScope(Window& window, float opacity);
+  ~OpacityScope();
+  OpacityScope(const OpacityScope&) = delete;
+  OpacityScope& operator=(const OpacityScope&) = delete;
+
+ private:
+  Window& window_;
+  bool pushed_;
+};
+
 class Window {
  public:
   explicit Window(WindowOptions options);
@@ -126,6 +141,8 @@ class Window {
   // Resumes an element's record for its paint phase.
   void push_existing_record(ElementRecord* record) { record_stack_.push_back(record); }
   void pop_record() { record_stack_.pop_back(); }
+  // Completes a record in the paint phase: what of `bounds` shows, at which opacity.
+  void note_painted(ElementRecord& record, Bounds bounds, bool shows = true);
   // The innermost element with an id being prepainted or painted, if any.
   ElementRecord* current_record() { return record_stack_.empty() ? nullptr : record_stack_.back(); }
 
