@@ -19,7 +19,8 @@ Window::Window(WindowOptions options)
       scale_(options.scale),
       assets_(std::move(options.assets)),
       text_system_(std::make_unique<TextSystem>()),
-      store_(std::make_unique<RenderStore>()) {
+      store_(std::make_unique<RenderStore>()),
+      interaction_(std::make_unique<Interaction>(*this)) {
   reset_stacks();
 }
 
@@ -52,6 +53,7 @@ void Window::draw(AnyElement root, QImage& target) {
   deferred_.clear();
   layout_.clear();
   reset_stacks();
+  interaction_->begin_frame();
 
   LayoutId root_id = root.request_layout(*this);
   layout_.compute(root_id, size_);
@@ -69,6 +71,7 @@ void Window::draw(AnyElement root, QImage& target) {
     text_styles_.pop_back();
   }
   reset_stacks();
+  interaction_->after_prepaint();
 
   target.fill(Qt::transparent);
   {
@@ -96,6 +99,7 @@ void Window::draw(AnyElement root, QImage& target) {
   building_views_.clear();
   text_system_->end_frame();
   store_->end_frame();
+  interaction_->end_frame();
 }
 
 const ElementRecord* Window::element(const ElementId& id) const {

@@ -16,6 +16,7 @@
 #include "gui/asset_source.h"
 #include "gui/element.h"
 #include "gui/element_id.h"
+#include "gui/interaction.h"
 #include "gui/layout.h"
 #include "gui/paint.h"
 #include "gui/render_store.h"
@@ -75,6 +76,9 @@ class Window {
   float rem_size() const { return rem_size_; }
   void set_rem_size(float size) { rem_size_ = size; }
   const AssetSource* assets() const { return assets_.get(); }
+  // Hitboxes, listeners and the pointer, focus and element state of this window.
+  Interaction& interaction() { return *interaction_; }
+  const Interaction& interaction() const { return *interaction_; }
 
   // Lays out, prepares and paints `root` into `target` (cleared first), whose size in
   // device pixels should be the viewport times the scale.
@@ -169,6 +173,7 @@ class Window {
   std::shared_ptr<const AssetSource> assets_;
   std::unique_ptr<TextSystem> text_system_;
   std::unique_ptr<RenderStore> store_;
+  std::unique_ptr<Interaction> interaction_;
   LayoutEngine layout_;
   Painter* painter_ = nullptr;
 

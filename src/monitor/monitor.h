@@ -22,6 +22,9 @@ namespace halcyra::monitor {
 // background threads, several at once.
 using Prober = std::function<std::optional<std::string>(const std::string& url)>;
 
+// The program's prober: the HLS title probe for an HLS address, else the ICY one.
+std::optional<std::string> probe_title(const std::string& url);
+
 class StationMonitor {
  public:
   static constexpr std::chrono::milliseconds POLL_INTERVAL{500};
@@ -31,7 +34,8 @@ class StationMonitor {
   static constexpr std::chrono::seconds CACHE_FRESHNESS{5};
 
   // Starts the poll loop at once and adopts fresh answers of `cache`.
-  static gui::Entity<StationMonitor> create(gui::AppContext& cx, Prober probe, TitleCache& cache);
+  static gui::Entity<StationMonitor> create(gui::AppContext& cx, Prober probe = probe_title,
+                                            TitleCache& cache = CACHE);
 
   StationMonitor(StationMonitor&&) = default;
   StationMonitor& operator=(StationMonitor&&) = default;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gui/test_app.h"
+#include "player/player_rig.h"
 #include "support/dbus_session.h"
 
 extern char** environ;
@@ -276,6 +277,65 @@ TEST(MprisBridge, WithoutASessionBusThereIsNoBridge) {
                                  "unix:path=" + (dir.path() / "none").string());
   gui::TestApp app{gui::TestApp::Platform::QtGui};
   EXPECT_EQ(MprisBridge::connect(instance(), {}), nullptr);
+}
+
+// The player with the scripted engine and the real bridge, driven by a real client.
+TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
+  using station::STATIONS;
+  test_support::DbusSession bus;
+  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  rig.bridge_factory = Backends::program().bridge;
+  rig.start(false);  // no station yet: nothing shown
+  EXPECT_EQ(playerctl({"status"}), "Stopped");
+
+  const auto metadata = [] { return playerctl({"metadata", "--format", "{{title}}|{{artist}}"}); };
+  const std::string name(STATIONS[10].name);
+  rig.play(STATIONS[10]);
+  EXPECT_EQ(playerctl({"status"}), "Playing");
+  EXPECT_EQ(metadata(), name + "|" + name);
+  rig.send(1, audio::Event::title("Artist - Song"));
+  EXPECT_EQ(metadata(), "Artist - Song|" + name);
+
+  struct Step {
+    const char* command;
+    std::size_t plays;  // of the engine, in all
+    int stops;
+    const char* status;
+    std::string shown;
+  };
+  const std::string next_name(STATIONS[11].name);
+  const Step steps[] = {
+      {"play-pause", 1, 1, "Paused", name + "|" + name},
+      {"play-pause", 2, 1, "Playing", name + "|" + name},
+      {"next", 3, 1, "Playing", next_name + "|" + next_name},
+      {"previous", 3, 1, "Playing", next_name + "|" + next_name},
+      {"position", 3, 1, "Playing", next_name + "|" + next_name},  // to 10 s
+      {"stop", 3, 1, "Playing", next_name + "|" + next_name},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    std::vector<std::string> args{step.command};
+    if (std::string_view(step.command) == "position") args.push_back("10");
+    playerctl(args);
+    rig.app.run_until_parked();
+    EXPECT_EQ(rig.engine->plays.size(), step.plays);
+    EXPECT_EQ(rig.engine->stops, step.stops);
+    EXPECT_EQ(playerctl({"status"}), step.status);
+    EXPECT_EQ(metadata(), step.shown);
+  }
+  EXPECT_EQ(rig.engine->plays.back(), STATIONS[11].url);
+}
+
+TEST(PlayerOnTheBus, WithoutASessionBusThePlayerPlaysAlone) {
+  test_support::TempDir dir;
+  test_support::ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS",
+                                 "unix:path=" + (dir.path() / "none").string());
+  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  rig.bridge_factory = Backends::program().bridge;
+  rig.start(true, std::string(station::STATIONS[2].url));
+  EXPECT_TRUE(rig.state().is_playing());
+  rig.send(1, audio::Event::title("Artist - Song"));
+  EXPECT_EQ(rig.state().title(), "Artist - Song");
 }
 
 }  // namespace
