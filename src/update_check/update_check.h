@@ -14,8 +14,8 @@ namespace halcyra::update_check {
 inline constexpr std::chrono::seconds FIRST_CHECK_DELAY{5};
 inline constexpr std::chrono::hours CHECK_INTERVAL{24};
 
-// An application global: the newest version found that is newer than this program, as
-// the server named it (for example "0.7.0-rc.1"). Only ever replaced by a newer find.
+// An application global: the last version the server named that is newer than this
+// program, as named (for example "0.7.0-rc.1"). Never cleared once set.
 struct UpdateCheck {
   std::optional<std::string> newer_version;
 };
