@@ -77,7 +77,7 @@ int main() {
   }
 
   std::vector<double> starts;
-  for (int i = 0; i < 7; ++i) starts.push_back(audio_after_ms(play(sink, url, 1)));
+  for (int i = 0; i < 7; ++i) starts.push_back(audio_after_ms(play(sink, url, 3)));
   std::ranges::sort(starts);
 
   fmt::print("{} s of a 128 kbit/s MP3 from a local Icecast, both at the same time:\n", SECONDS);
