@@ -7,31 +7,28 @@
 #include <type_traits>
 #include <utility>
 
-#include "gui/element.h"
-#include "gui/style.h"
-#include "gui/window.h"
+#include "gui/leaf.h"
 
 namespace halcyra::gui {
 
 template <typename State>
-class Canvas : public Element, public Styled<Canvas<State>> {
+class Canvas : public Leaf<Canvas<State>> {
  public:
   using Prepaint = std::function<State(Bounds, Window&)>;
   using Paint = std::function<void(Bounds, State&, Window&)>;
   Canvas(Prepaint prepaint, Paint paint)
       : prepaint_(std::move(prepaint)), paint_(std::move(paint)) {}
-  Style& style() { return style_; }
 
-  LayoutId request_layout(Window& window) override { return window.request_layout(style_, {}); }
   void prepaint(Bounds bounds, Window& window) override {
+    this->start_record(bounds, window);
     state_.emplace(prepaint_(bounds, window));
   }
   void paint(Bounds bounds, Window& window) override {
+    if (this->record_) window.note_painted(*this->record_, bounds);
     if (state_) paint_(bounds, *state_, window);
   }
 
  private:
-  Style style_;
   Prepaint prepaint_;
   Paint paint_;
   std::optional<State> state_;

@@ -59,6 +59,7 @@ void Div::prepaint(Bounds bounds, Window& window) {
     record_->border = style_.layout.border;
     record_->cursor = style_.cursor;
   }
+  interactivity_.prepaint(bounds, window, style_, scroll_.has_value());
   if (scroll_) {
     Size content = window.layout_engine().content_size(layout_id_);
     const Edges<float>& b = style_.layout.border;
@@ -78,34 +79,37 @@ void Div::prepaint(Bounds bounds, Window& window) {
   for (AnyElement& child : children_) child.prepaint(window);
   window.pop_element_offset();
   if (clips) window.pop_content_mask();
+  interactivity_.end_prepaint(window);
   if (record_) window.pop_record();
 }
 
 void Div::paint(Bounds bounds, Window& window) {
-  Scope scope(window, style_, id_);
-  bool faded = style_.opacity != 1;
-  if (faded) window.push_opacity(style_.opacity);
+  // Hover styles change only what is painted, never the layout.
+  const Style& style = interactivity_.paint_style(style_, window);
+  Scope scope(window, style, id_);
+  OpacityScope faded(window, style.opacity);
   if (record_) {
     window.push_existing_record(record_);
-    record_->visible_bounds = bounds.intersect(window.content_mask());
-    record_->opacity = window.opacity();
-    record_->drawn = window.visible(bounds);
+    window.note_painted(*record_, bounds);
+    record_->background = style.background;
+    record_->border_color = style.border_color;
+    record_->text_color = window.text_style().color;
   }
   // A box that clips both ways and lies outside every clip shows nothing of its subtree.
-  if (style_.clips_x() && style_.clips_y() && !window.visible(bounds)) {
-    if (record_) window.pop_record();
-    if (faded) window.pop_opacity();
-    return;
-  }
-  if (!style_.shadows.empty()) window.paint_shadows(bounds, style_.radii, style_.shadows);
+  bool hidden = style.clips_x() && style.clips_y() && !window.visible(bounds);
+  if (!hidden) paint_contents(bounds, window, style);
+  if (record_) window.pop_record();
+}
+
+void Div::paint_contents(Bounds bounds, Window& window, const Style& style) {
+  if (!style.shadows.empty()) window.paint_shadows(bounds, style.radii, style.shadows);
   window.paint_quad(
-      {bounds, style_.radii, style_.background, style_.layout.border, style_.border_color});
-  bool clips = style_.clips_x() || style_.clips_y();
+      {bounds, style.radii, style.background, style.layout.border, style.border_color});
+  interactivity_.paint(bounds, window, scroll_);
+  bool clips = style.clips_x() || style.clips_y();
   if (clips) window.push_content_mask(clip_bounds(bounds));
   for (AnyElement& child : children_) child.paint(window);
   if (clips) window.pop_content_mask();
-  if (record_) window.pop_record();
-  if (faded) window.pop_opacity();
 }
 
 }  // namespace halcyra::gui

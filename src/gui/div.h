@@ -9,6 +9,7 @@
 
 #include "gui/element.h"
 #include "gui/element_id.h"
+#include "gui/interactive.h"
 #include "gui/scroll.h"
 #include "gui/style.h"
 
@@ -16,10 +17,11 @@ namespace halcyra::gui {
 
 struct ElementRecord;
 
-class Div : public Element, public Styled<Div> {
+class Div : public Element, public Styled<Div>, public Interactive<Div> {
  public:
   Style& style() { return style_; }
   const Style& style() const { return style_; }
+  Interactivity& interactivity() { return interactivity_; }
   Div&& id(ElementId id) {
     id_ = std::move(id);
     return std::move(*this);
@@ -49,11 +51,13 @@ class Div : public Element, public Styled<Div> {
  private:
   Point scroll_offset() const { return scroll_ ? scroll_->offset() : Point{}; }
   Bounds clip_bounds(Bounds bounds) const;
+  void paint_contents(Bounds bounds, Window& window, const Style& style);
 
   Style style_;
   std::optional<ElementId> id_;
   std::vector<AnyElement> children_;
   std::optional<ScrollHandle> scroll_;
+  Interactivity interactivity_;
   LayoutId layout_id_ = 0;
   ElementRecord* record_ = nullptr;
 };

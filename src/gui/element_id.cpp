@@ -5,8 +5,8 @@
 namespace halcyra::gui {
 
 namespace {
-std::size_t combine(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+std::size_t combine(std::size_t hash, std::size_t value) {
+  return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
 }
 }  // namespace
 

@@ -5,37 +5,26 @@
 #include <memory>
 #include <utility>
 
-#include "gui/element.h"
-#include "gui/element_id.h"
+#include "gui/leaf.h"
 #include "gui/paint.h"
 #include "gui/render_store.h"
-#include "gui/style.h"
 
 namespace halcyra::gui {
 
-class Img : public Element, public Styled<Img> {
+class Img : public Leaf<Img> {
  public:
   explicit Img(std::shared_ptr<const RenderImage> image) : image_(std::move(image)) {}
-  Style& style() { return style_; }
   Img&& object_fit(ObjectFit fit) {
     fit_ = fit;
     return std::move(*this);
   }
-  Img&& id(ElementId id) {
-    id_ = std::move(id);
-    return std::move(*this);
-  }
 
-  LayoutId request_layout(Window& window) override;
-  void prepaint(Bounds bounds, Window& window) override;
+  void prepaint(Bounds bounds, Window& window) override { start_record(bounds, window); }
   void paint(Bounds bounds, Window& window) override;
 
  private:
-  Style style_;
   std::shared_ptr<const RenderImage> image_;
   ObjectFit fit_ = ObjectFit::Fill;
-  std::optional<ElementId> id_;
-  struct ElementRecord* record_ = nullptr;
 };
 
 inline Img img(std::shared_ptr<const RenderImage> image) {

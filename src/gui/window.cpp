@@ -19,7 +19,8 @@ Window::Window(WindowOptions options)
       scale_(options.scale),
       assets_(std::move(options.assets)),
       text_system_(std::make_unique<TextSystem>()),
-      store_(std::make_unique<RenderStore>()) {
+      store_(std::make_unique<RenderStore>()),
+      interaction_(std::make_unique<Interaction>(*this)) {
   reset_stacks();
 }
 
@@ -52,6 +53,7 @@ void Window::draw(AnyElement root, QImage& target) {
   deferred_.clear();
   layout_.clear();
   reset_stacks();
+  interaction_->begin_frame();
 
   LayoutId root_id = root.request_layout(*this);
   layout_.compute(root_id, size_);
@@ -69,6 +71,7 @@ void Window::draw(AnyElement root, QImage& target) {
     text_styles_.pop_back();
   }
   reset_stacks();
+  interaction_->after_prepaint();
 
   target.fill(Qt::transparent);
   {
@@ -96,6 +99,7 @@ void Window::draw(AnyElement root, QImage& target) {
   building_views_.clear();
   text_system_->end_frame();
   store_->end_frame();
+  interaction_->end_frame();
 }
 
 const ElementRecord* Window::element(const ElementId& id) const {
@@ -173,6 +177,20 @@ ElementRecord& Window::push_record(const ElementId& id, Bounds bounds) {
   record.text_color = text_style().color;
   record_stack_.push_back(&record);
   return record;
+}
+
+void Window::note_painted(ElementRecord& record, Bounds bounds, bool shows) {
+  record.visible_bounds = bounds.intersect(masks_.back());
+  record.opacity = opacities_.back();
+  record.drawn = shows && visible(bounds);
+}
+
+OpacityScope::OpacityScope(Window& window, float opacity) : window_(window), pushed_(opacity != 1) {
+  if (pushed_) window_.push_opacity(opacity);
+}
+
+OpacityScope::~OpacityScope() {
+  if (pushed_) window_.pop_opacity();
 }
 
 bool Window::visible(Bounds bounds) const {

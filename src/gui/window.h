@@ -16,6 +16,7 @@
 #include "gui/asset_source.h"
 #include "gui/element.h"
 #include "gui/element_id.h"
+#include "gui/interaction.h"
 #include "gui/layout.h"
 #include "gui/paint.h"
 #include "gui/render_store.h"
@@ -46,6 +47,21 @@ struct ElementRecord {
   bool drawn = false;  // painted with something visible inside the clips
 };
 
+class Window;
+
+// Multiplies an element's own opacity into everything painted while it lives.
+class OpacityScope {
+ public:
+  OpacityScope(Window& window, float opacity);
+  ~OpacityScope();
+  OpacityScope(const OpacityScope&) = delete;
+  OpacityScope& operator=(const OpacityScope&) = delete;
+
+ private:
+  Window& window_;
+  bool pushed_;
+};
+
 class Window {
  public:
   explicit Window(WindowOptions options);
@@ -60,6 +76,9 @@ class Window {
   float rem_size() const { return rem_size_; }
   void set_rem_size(float size) { rem_size_ = size; }
   const AssetSource* assets() const { return assets_.get(); }
+  // Hitboxes, listeners and the pointer, focus and element state of this window.
+  Interaction& interaction() { return *interaction_; }
+  const Interaction& interaction() const { return *interaction_; }
 
   // Lays out, prepares and paints `root` into `target` (cleared first), whose size in
   // device pixels should be the viewport times the scale.
@@ -122,6 +141,8 @@ class Window {
   // Resumes an element's record for its paint phase.
   void push_existing_record(ElementRecord* record) { record_stack_.push_back(record); }
   void pop_record() { record_stack_.pop_back(); }
+  // Completes a record in the paint phase: what of `bounds` shows, at which opacity.
+  void note_painted(ElementRecord& record, Bounds bounds, bool shows = true);
   // The innermost element with an id being prepainted or painted, if any.
   ElementRecord* current_record() { return record_stack_.empty() ? nullptr : record_stack_.back(); }
 
@@ -152,6 +173,7 @@ class Window {
   std::shared_ptr<const AssetSource> assets_;
   std::unique_ptr<TextSystem> text_system_;
   std::unique_ptr<RenderStore> store_;
+  std::unique_ptr<Interaction> interaction_;
   LayoutEngine layout_;
   Painter* painter_ = nullptr;
 

@@ -13,8 +13,8 @@ namespace halcyra::images {
 
 namespace {
 
-std::shared_ptr<const QImage> to_frame(Pixels pixels) {
-  return std::make_shared<const QImage>(std::move(pixels).into_bgra());
+std::shared_ptr<const gui::RenderImage> to_frame(Pixels pixels) {
+  return gui::RenderImage::from_qimage(std::move(pixels).into_bgra());
 }
 
 Loaded finish(Pixels pixels, bool keep_alpha) {

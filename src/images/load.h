@@ -2,24 +2,24 @@
 // The blocking load of one picture: its bytes from the logo cache or the network, decoded,
 // shrunk and given a glow. Runs on the background executor only.
 
-#include <QImage>
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "error/error.h"
+#include "gui/render_store.h"
 
 namespace halcyra::images {
 
 // A body larger than this fails the download.
 inline constexpr std::size_t MAX_DOWNLOAD_BYTES = 10 * 1024 * 1024;
 
-// A picture ready for drawing. Both images are QImage::Format_ARGB32 (bytes blue, green,
-// red, alpha); copying a Loaded copies the two shared handles.
+// A picture ready for drawing as the renderer's images; copying a Loaded copies the two
+// shared handles.
 struct Loaded {
-  std::shared_ptr<const QImage> image;  // the longer side at most MAX_SIDE pixels
-  std::shared_ptr<const QImage> glow;   // GLOW_SIDE × GLOW_SIDE, blurred
+  std::shared_ptr<const gui::RenderImage> image;  // the longer side at most MAX_SIDE pixels
+  std::shared_ptr<const gui::RenderImage> glow;   // GLOW_SIDE × GLOW_SIDE, blurred
 };
 
 // `keep_alpha` false (a station logo): the bytes come from the logo's cache file when it

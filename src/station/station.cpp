@@ -34,14 +34,14 @@ std::string_view Station::country_name() const {
 
 std::size_t std::hash<halcyra::station::Station>::operator()(
     const halcyra::station::Station& station) const noexcept {
-  std::size_t seed = 0;
-  auto mix = [&seed](std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  std::size_t hash = 0;
+  auto mix = [&hash](std::size_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
   };
   std::hash<std::string_view> text;
   mix(text(station.name));
   mix(text(station.country));
   mix(text(station.url));
   mix(std::hash<std::optional<std::string_view>>{}(station.logo));
-  return seed;
+  return hash;
 }

@@ -73,13 +73,12 @@ TEST_F(Load, LogoIsDownloadedShrunkPutOnWhiteAndStored) {
   auto loaded = load(url, false);
   ASSERT_TRUE(loaded) << loaded.error().full();
 
-  const QImage& image = *loaded->image;
+  const QImage& image = loaded->image->image();
   EXPECT_EQ(image.size(), QSize(480, 240));
-  EXPECT_EQ(image.format(), QImage::Format_ARGB32);
   EXPECT_EQ(image.pixel(10, 120), qRgba(255, 255, 255, 255));
   EXPECT_EQ(image.pixel(470, 120), qRgba(255, 0, 0, 255));
-  EXPECT_EQ(loaded->glow->size(), QSize(26, 26));
-  EXPECT_EQ(qAlpha(loaded->glow->pixel(0, 0)), 255);
+  EXPECT_EQ(loaded->glow->image().size(), QSize(26, 26));
+  EXPECT_EQ(qAlpha(loaded->glow->image().pixel(0, 0)), 255);
 
   auto stored = read_cache_file(cache_file(url));
   ASSERT_TRUE(stored);
@@ -94,7 +93,7 @@ TEST_F(Load, StoredLogoIsReadBackWithoutARequest) {
 
   auto again = load(url, false);
   ASSERT_TRUE(again) << again.error().full();
-  EXPECT_EQ(again->image->size(), QSize(480, 240));
+  EXPECT_EQ(again->image->image().size(), QSize(480, 240));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -115,7 +114,7 @@ TEST_F(Load, UnusableCacheFileIsFetchedAgainAndReplaced) {
 
     auto loaded = load(url, false);
     ASSERT_TRUE(loaded) << loaded.error().full();
-    EXPECT_EQ(loaded->image->size(), QSize(480, 240));
+    EXPECT_EQ(loaded->image->image().size(), QSize(480, 240));
     EXPECT_EQ(server.requests().size(), before + 1);
     EXPECT_EQ(read_cache_file(cache_file(url)), png);
   }
@@ -138,9 +137,9 @@ TEST_F(Load, ArtworkKeepsAlphaAndNeverTouchesTheDisk) {
 
   auto loaded = load(url, true);
   ASSERT_TRUE(loaded) << loaded.error().full();
-  EXPECT_EQ(loaded->image->size(), QSize(480, 240));
-  EXPECT_EQ(qAlpha(loaded->image->pixel(10, 120)), 0);
-  EXPECT_EQ(loaded->image->pixel(470, 120), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(loaded->image->image().size(), QSize(480, 240));
+  EXPECT_EQ(qAlpha(loaded->image->image().pixel(10, 120)), 0);
+  EXPECT_EQ(loaded->image->image().pixel(470, 120), qRgba(255, 0, 0, 255));
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(read_cache_file(cache_file(url)), decoy);
   EXPECT_EQ(std::distance(fs::directory_iterator(cache_file(url).parent_path()), {}), 1);

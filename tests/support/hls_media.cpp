@@ -26,12 +26,18 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string read_file(const fs::path& path) {
+std::optional<std::string> try_read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in) return std::nullopt;
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string read_file(const fs::path& path) {
+  auto text = try_read_file(path);
+  if (!text) throw std::runtime_error("cannot read " + path.string());
+  return std::move(*text);
 }
 
 void run_ffmpeg(std::string_view args) {
@@ -79,12 +85,17 @@ LiveHls::~LiveHls() {
   waitpid(pid_, &status, 0);
 }
 
+std::vector<std::string> LiveHls::names(int segments) {
+  std::vector<std::string> out{"live.m3u8"};
+  for (int i = 0; i < segments; ++i) out.push_back(fmt::format("live{}.ts", i));
+  return out;
+}
+
 bool LiveHls::wait_for_segments(int count, int timeout_ms) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code missing;
-    if (fs::exists(dir_ / "live.m3u8", missing)) {
-      const std::string text = read_file(dir_ / "live.m3u8");
+    if (const auto playlist = try_read_file(dir_ / "live.m3u8")) {
+      const std::string& text = *playlist;
       int segments = 0;
       for (std::size_t at = text.find("#EXTINF"); at != std::string::npos;
            at = text.find("#EXTINF", at + 1)) {
@@ -95,6 +106,29 @@ bool LiveHls::wait_for_segments(int count, int timeout_ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+void serve_files(HttpServer& server, const fs::path& dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const fs::path file = dir / name;
+    const std::string extension = file.extension().string();
+    const char* type = extension == ".m3u8" ? "application/vnd.apple.mpegurl"
+                       : extension == ".ts" ? "video/mp2t"
+                                            : "audio/aac";
+    server.route("/" + name, [file, type](const Request&) {
+      // ffmpeg may delete a segment at any moment: a missing file is a 404, never a throw.
+      auto body = try_read_file(file);
+      if (!body) return Reply::status(404);
+      return Reply::ok(std::move(*body)).header("Content-Type", type);
+    });
+  }
+}
+
+std::vector<std::string> file_names(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir))
+    out.push_back(entry.path().filename().string());
+  return out;
 }
 
 }  // namespace halcyra::test_support

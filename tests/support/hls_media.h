@@ -6,8 +6,12 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/http_server.h"
 
 namespace halcyra::test_support {
 
@@ -25,6 +29,8 @@ class TempDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+// None when the file cannot be opened.
+std::optional<std::string> try_read_file(const std::filesystem::path& path);
 
 // Runs ffmpeg quietly with these arguments (a shell word list) and waits for it.
 void run_ffmpeg(std::string_view args);
@@ -41,6 +47,8 @@ void ffmpeg_finished_hls(const std::filesystem::path& dir, double seconds, doubl
 class LiveHls {
  public:
   explicit LiveHls(std::filesystem::path dir);
+  // The playlist and the names of the first `segments` segments it will write.
+  static std::vector<std::string> names(int segments);
   ~LiveHls();
   LiveHls(const LiveHls&) = delete;
   LiveHls& operator=(const LiveHls&) = delete;
@@ -51,5 +59,13 @@ class LiveHls {
   std::filesystem::path dir_;
   pid_t pid_ = -1;
 };
+
+// Serves `dir`/NAME at "/NAME" for each of `names`, read at each request (404 while missing),
+// with the HLS content types: "application/vnd.apple.mpegurl" for .m3u8, "video/mp2t" for
+// .ts, "audio/aac" for .aac.
+void serve_files(HttpServer& server, const std::filesystem::path& dir,
+                 const std::vector<std::string>& names);
+// The names of every file in `dir`.
+std::vector<std::string> file_names(const std::filesystem::path& dir);
 
 }  // namespace halcyra::test_support

@@ -1,7 +1,6 @@
 #include "audio/decode/plain.h"
 
 #include <curl/curl.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 
 #include "audio/decode/codec.h"
 #include "audio/decode/decode_stream.h"
+#include "audio/hls/play.h"
 #include "audio/icy/icy.h"
 #include "audio/media/media.h"
 #include "audio/reader.h"
@@ -41,14 +41,6 @@ std::string debug_text(const std::optional<std::string>& text) {
     out += c;
   }
   return out + "\")";
-}
-
-// The road for playlists that a server sends in place of audio.
-Result<void> play_playlist(const std::string& url, PcmSink& sink, const TitleCallback& on_title) {
-  (void)sink;
-  (void)on_title;
-  return fail(Error::other(fmt::format("{} is a playlist, which is not supported", url))
-                  .context("unsupported stream format"));
 }
 
 template <ByteReader R>
@@ -114,7 +106,7 @@ Result<void> play_plain(const std::string& url, PcmSink& sink, const TitleCallba
   if (type && type->contains("mpegurl")) {
     const std::string final_url = response->url();
     { auto closed = std::move(*response); }
-    return play_playlist(final_url, sink, on_title);
+    return hls::play(final_url, sink, on_title);
   }
   const auto hint = extension_hint(response->url());
   const std::size_t interval = icy::metaint(*response).value_or(0);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <cmath>
 #include <vector>
 
+#include "gui/canvas.h"
 #include "gui/div.h"
 #include "gui/testing.h"
 
@@ -173,6 +175,36 @@ TEST(Text, AColumnAroundCutTextNeedsMinimumWidthZeroToShrinkInARow) {
   EXPECT_TRUE(r.element("name").text_cut);
   EXPECT_FLOAT_EQ(r.bounds("column").size.width, 160);
   EXPECT_FLOAT_EQ(r.bounds("name").size.width, 160);
+}
+
+TEST(Text, ARunCanBeUnderlinedInItsOwnColour) {
+  OffscreenRender r({100, 30});
+  std::shared_ptr<const ShapedLine> line;
+  r.render(canvas(
+               [&line](Bounds, Window& window) {
+                 // "ab" plain, "cd" marked: a straight underline of 1 point in the run's colour.
+                 TextRun runs[] = {plain(2), plain(2)};
+                 runs[1].color = rgb(0xff0000);
+                 runs[1].underline = Underline{std::nullopt, 1, false};
+                 line = window.text_system().shape_line("abcd", 20, runs);
+                 return line;
+               },
+               [](Bounds bounds, std::shared_ptr<const ShapedLine>& shaped, Window& window) {
+                 window.paint_line(*shaped, bounds.origin, 30);
+               })
+               .size_full());
+  ASSERT_TRUE(line);
+  float start = line->x_for_index(2), end = line->width();
+  // Below the baseline ("abcd" has no descenders) only the underline can be red.
+  float baseline = (30 - line->ascent() - line->descent()) / 2 + line->ascent();
+  int underline_rows = 0;
+  for (float y = std::floor(baseline) + 0.5f; y < 30; y += 1) {
+    QColor marked = r.pixel({(start + end) / 2, y});
+    if (marked.red() > 200 && marked.green() < 60 && marked.alpha() > 60) ++underline_rows;
+    EXPECT_LT(r.pixel({start / 2, y}).alpha(), 10) << "the plain run has no underline at y " << y;
+  }
+  EXPECT_GE(underline_rows, 1);
+  EXPECT_LE(underline_rows, 2);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "gui/test_app.h"
@@ -68,22 +70,29 @@ TEST(Background, DroppedTaskDiscardsTheResultOfItsRunningJob) {
   EXPECT_EQ(app.cx().background().busy(), 0u);
 }
 
+// Twenty jobs that block until all twenty are running at once: only a pool that grows
+// instead of queueing them behind each other lets every one of them see the others.
 TEST(Background, PoolGrowsSoBlockingJobsDoNotWaitForEachOther) {
   TestApp app;
   constexpr int JOBS = 20;
-  int done = 0;
+  std::mutex mutex;
+  std::condition_variable all_in;
+  int running = 0;
+  int met = 0;
   std::vector<Task<void>> tasks;
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < JOBS; ++i) {
-    tasks.push_back(app.cx().spawn([&done](AppContext cx) -> Task<void> {
-      co_await cx.background().run([] { std::this_thread::sleep_for(1s); });
-      ++done;
+    tasks.push_back(app.cx().spawn([&](AppContext cx) -> Task<void> {
+      auto job = [&] {
+        std::unique_lock lock(mutex);
+        ++running;
+        all_in.notify_all();
+        return all_in.wait_for(lock, 10s, [&] { return running == JOBS; });
+      };
+      if (co_await cx.background().run(std::move(job))) ++met;
     }));
   }
   app.run_until_parked();
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(done, JOBS);
-  EXPECT_LT(took, 1900ms);
+  EXPECT_EQ(met, JOBS);
   EXPECT_GE(app.cx().background().threads(), static_cast<std::size_t>(JOBS));
 }
 

@@ -1,0 +1,83 @@
+#include "monitor/monitor.h"
+
+#include <utility>
+
+namespace halcyra::monitor {
+
+gui::Entity<StationMonitor> StationMonitor::create(gui::AppContext& cx, Prober probe,
+                                                   TitleCache& cache) {
+  return cx.new_entity<StationMonitor>([&](gui::Context<StationMonitor>& cx) {
+    StationMonitor monitor(std::move(probe), cache);
+    monitor.poll_task_ =
+        cx.spawn([](gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
+          while (self.update(cx, [](StationMonitor& monitor, gui::Context<StationMonitor>& cx) {
+            monitor.fetch_due(cx);
+          })) {
+            co_await cx.timer(POLL_INTERVAL);
+          }
+        });
+    monitor.adopt_fresh(cx.now());
+    return monitor;
+  });
+}
+
+void StationMonitor::adopt_fresh(gui::TimePoint now) {
+  for (auto& [url, entry] : cache_->fresh(now, CACHE_FRESHNESS)) {
+    last_fetch_[url] = entry.probed_at;
+    fetched_.insert(url);
+    if (entry.title) titles_[url] = std::move(*entry.title);
+  }
+}
+
+std::optional<std::string_view> StationMonitor::now_playing(const station::Station& station) const {
+  auto found = titles_.find(std::string(station.url));
+  if (found == titles_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool StationMonitor::is_loading(const station::Station& station) const {
+  const std::string url(station.url);
+  return !fetched_.contains(url) && !titles_.contains(url);
+}
+
+void StationMonitor::fetch_due(gui::Context<StationMonitor>& cx) {
+  const gui::TimePoint now = cx.now();
+  for (const station::Station* station : visible) {
+    std::string url(station->url);
+    auto [last, first] = last_fetch_.try_emplace(url, now);
+    if (!first) {
+      // A start stamp after now (adopted from the cache) is not due either.
+      if (last->second > now || now - last->second < REPROBE_AFTER) continue;
+      last->second = now;
+    }
+    spawn_probe(std::move(url), cx);
+  }
+}
+
+void StationMonitor::spawn_probe(std::string url, gui::Context<StationMonitor>& cx) {
+  cx.spawn([url = std::move(url), probe = probe_, cache = cache_](
+               gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
+      // Copies: a job still running when the application ends outlives this task.
+      auto job = [probe, url] { return probe(url); };
+      std::optional<std::string> title = co_await cx.background().run(std::move(job));
+      // Written whether or not the monitor still exists: a list built again soon shows it.
+      cache->insert(url, cx.now(), title);
+      self.update(cx, [&](StationMonitor& monitor, gui::Context<StationMonitor>& cx) {
+        monitor.finish_probe(url, std::move(title), cx);
+      });
+    }).detach();
+}
+
+void StationMonitor::finish_probe(const std::string& url, std::optional<std::string> title,
+                                  gui::Context<StationMonitor>& cx) {
+  if (fetched_.insert(url).second) cx.notify();
+  if (!title) return;
+  auto [entry, inserted] = titles_.try_emplace(url, *title);
+  if (!inserted) {
+    if (entry->second == *title) return;
+    entry->second = std::move(*title);
+  }
+  cx.notify();
+}
+
+}  // namespace halcyra::monitor

@@ -1,0 +1,239 @@
+#include "player/radio_player.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "gui/channel.h"
+#include "player/mpris.h"
+#include "settings/settings.h"
+
+namespace halcyra::player {
+
+namespace {
+
+const station::Station* find_by_url(std::string_view url) {
+  const auto found = std::ranges::find(station::STATIONS, url, &station::Station::url);
+  return found == station::STATIONS.end() ? nullptr : &*found;
+}
+
+const station::Station& saved_or_default(const std::optional<std::string>& saved) {
+  if (saved) {
+    if (const station::Station* station = find_by_url(*saved)) return *station;
+  }
+  if (const station::Station* fallback = find_by_url(station::DEFAULT_STATION_URL)) {
+    return *fallback;
+  }
+  std::fputs("default station in catalog\n", stderr);
+  std::abort();
+}
+
+// The row after `station` in table order, the first after the last; a station that is not a
+// row counts as the first.
+const station::Station& next_in_table(const station::Station& station) {
+  const auto found = std::ranges::find(station::STATIONS, station);
+  const std::size_t position =
+      found == station::STATIONS.end() ? 0 : found - station::STATIONS.begin();
+  return station::STATIONS[(position + 1) % station::STATIONS.size()];
+}
+
+// A task that applies every item of `items` to the player until the channel closes or the
+// player is gone.
+template <typename T, typename Apply>
+auto deliver(gui::UnboundedReceiver<T> items, Apply apply) {
+  return [items = std::move(items), apply](gui::WeakEntity<RadioPlayer> self,
+                                           gui::AppContext cx) mutable -> gui::Task<void> {
+    while (std::optional<T> item = co_await items.recv()) {
+      const bool alive = self.update(cx, [&](RadioPlayer& player, gui::Context<RadioPlayer>& cx) {
+        apply(player, *item, cx);
+      });
+      if (!alive) break;
+    }
+  };
+}
+
+void run_raise_handler(gui::AppContext& cx) {
+  const auto* handler = cx.try_global<RaiseHandler>();
+  if (!handler || !handler->raise) return;
+  auto raise = handler->raise;  // the handler may replace the global
+  raise(cx);
+}
+
+}  // namespace
+
+Backends Backends::program() {
+  return {
+      .engine = [](audio::EventSender events) -> std::unique_ptr<PlaybackEngine> {
+        return std::make_unique<AudioEngine>(std::move(events));
+      },
+      .bridge = [](std::string_view instance,
+                   BridgeHandlers handlers) -> std::unique_ptr<NowPlayingBridge> {
+        return MprisBridge::connect(instance, std::move(handlers));
+      },
+  };
+}
+
+RadioPlayer::RadioPlayer(std::unique_ptr<PlaybackEngine> engine,
+                         std::unique_ptr<NowPlayingBridge> media, float volume)
+    : engine_(std::move(engine)), volume_(volume), media_(std::move(media)) {}
+
+gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
+                                             Backends backends) {
+  return cx.new_entity<RadioPlayer>([&](gui::Context<RadioPlayer>& cx) {
+    auto events = gui::unbounded<audio::SessionEvent>(cx);
+    auto commands = gui::unbounded<MediaCommand>(cx);
+
+    std::vector<gui::Task<void>> tasks;
+    tasks.push_back(cx.spawn(deliver(
+        std::move(events.second),
+        [](RadioPlayer& player, const audio::SessionEvent& event, gui::Context<RadioPlayer>& cx) {
+          player.handle_event(event.first, event.second, cx);
+        })));
+    tasks.push_back(
+        cx.spawn(deliver(std::move(commands.second), [](RadioPlayer& player, MediaCommand command,
+                                                        gui::Context<RadioPlayer>& cx) {
+          player.handle_media_event(command, cx);
+        })));
+    tasks.push_back(
+        cx.spawn([](gui::WeakEntity<RadioPlayer> self, gui::AppContext cx) -> gui::Task<void> {
+          do {
+            co_await cx.timer(BUFFERING_CHECK);
+          } while (self.update(cx, [](RadioPlayer& player, gui::Context<RadioPlayer>& cx) {
+            player.check_buffering(cx);
+          }));
+        }));
+
+    BridgeHandlers handlers{
+        .command = [sender =
+                        std::move(commands.first)](MediaCommand command) { sender.send(command); },
+        .raise = [main = cx.main_thread()] { main.post(run_raise_handler); },
+    };
+    auto media = backends.bridge ? backends.bridge("halcyra.instance" + std::to_string(getpid()),
+                                                   std::move(handlers))
+                                 : nullptr;
+
+    const settings::Settings& saved = cx.global<settings::Settings>();
+    auto engine = backends.engine(std::move(events.first));
+    engine->set_volume(saved.volume);
+
+    RadioPlayer player(std::move(engine), std::move(media), saved.volume);
+    player.tasks_ = std::move(tasks);
+    if (autoplay) {
+      // Its PlayerEvent has no subscriber yet.
+      player.play(saved_or_default(saved.last_station_url), cx);
+    } else if (saved.last_station_url) {
+      player.current_ = find_by_url(*saved.last_station_url);
+      player.update_now_playing();
+    }
+    return player;
+  });
+}
+
+void RadioPlayer::play(const station::Station& station, gui::Context<RadioPlayer>& cx) {
+  if (current_ && *current_ == station && stream_) return;
+  current_ = &station;
+  // Before the engine is asked, so that a station that fails to start is still recorded.
+  settings::Settings::update(
+      cx, [&](settings::Settings& settings) { settings.record_recent(station.url); });
+  title_.clear();
+  error_.reset();
+  auto started = engine_->play(std::string(station.url));
+  if (started) {
+    stream_ = std::move(started->status);
+    stream_id_ = started->id;
+    is_playing_ = buffering_ = true;
+  } else {
+    release_stream();
+    error_ = started.error().message();
+  }
+  update_now_playing();
+  cx.emit(PlayerEvent{});
+  cx.notify();
+}
+
+void RadioPlayer::stop(gui::Context<RadioPlayer>& cx) {
+  engine_->stop();
+  release_stream();
+  title_.clear();
+  update_now_playing();
+  cx.notify();
+}
+
+void RadioPlayer::set_volume(float volume, gui::Context<RadioPlayer>& cx) {
+  volume_ = volume;
+  engine_->set_volume(volume);
+  cx.notify();
+}
+
+void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,
+                               gui::Context<RadioPlayer>& cx) {
+  // An earlier session's, or one that was stopped.
+  if (!stream_ || id != stream_id_) return;
+  switch (event.kind) {
+    case audio::Event::Kind::Title:
+      if (event.text.empty() || event.text == title_) return;
+      title_ = event.text;
+      update_now_playing();
+      cx.notify();
+      return;
+    case audio::Event::Kind::Error:
+      stop(cx);
+      error_ = event.text;
+      return;
+    case audio::Event::Kind::Ended:
+      stop(cx);
+      error_ = std::string(ENDED_MESSAGE);
+      return;
+  }
+}
+
+void RadioPlayer::handle_media_event(MediaCommand command, gui::Context<RadioPlayer>& cx) {
+  switch (command) {
+    case MediaCommand::Play:
+      if (current_) play(*current_, cx);
+      return;
+    case MediaCommand::Pause:
+      stop(cx);
+      return;
+    case MediaCommand::TogglePlayPause:
+      if (is_playing_) {
+        stop(cx);
+      } else if (current_) {
+        play(*current_, cx);
+      }
+      return;
+    case MediaCommand::NextTrack:
+      if (current_) play(next_in_table(*current_), cx);
+      return;
+    case MediaCommand::PreviousTrack:
+    case MediaCommand::ChangePlaybackPosition:
+      return;
+  }
+}
+
+void RadioPlayer::check_buffering(gui::Context<RadioPlayer>& cx) {
+  if (!stream_) return;
+  const bool buffering = is_playing_ && !stream_->active.load(std::memory_order_relaxed);
+  if (buffering == buffering_) return;
+  buffering_ = buffering;
+  cx.notify();
+}
+
+void RadioPlayer::update_now_playing() {
+  if (!media_ || !current_) return;
+  media_->update({
+      .title = std::string(title_.empty() ? current_->name : title_),
+      .artist = std::string(current_->name),
+      .playing = is_playing_,
+  });
+}
+
+void RadioPlayer::release_stream() {
+  stream_.reset();
+  is_playing_ = buffering_ = false;
+}
+
+}  // namespace halcyra::player

@@ -1,0 +1,137 @@
+#include "images/images.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "gui/test_app.h"
+#include "http/http.h"
+#include "images/picture_bytes.h"
+#include "support/hls_media.h"
+#include "support/http_server.h"
+#include "support/scoped_env.h"
+
+namespace halcyra::images {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::HttpServer;
+using test_support::Reply;
+
+std::string text_of(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+class Cache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    http::global_init();
+    server.route("/missing.png", Reply::status(404));
+  }
+
+  // Serves the same small picture under `path` and gives its address.
+  std::string picture(const std::string& path) {
+    server.route(path, Reply::ok(png));
+    return server.url(path);
+  }
+  std::size_t requests_for(const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& request : server.requests()) n += request.path() == path;
+    return n;
+  }
+  // Asks once, lets the load finish, and asks again.
+  std::optional<Loaded> load_now(const std::string& url, bool keep_alpha) {
+    EXPECT_FALSE(get(url, keep_alpha, app.cx()));
+    app.run_until_parked();
+    return get(url, keep_alpha, app.cx());
+  }
+
+  test_support::TempDir cache;
+  test_support::ScopedEnv cache_home{"XDG_CACHE_HOME", cache.path().string()};
+  HttpServer server;
+  gui::TestApp app;
+  const std::string png = text_of(fixtures::encode(fixtures::gradient(60, 40), "PNG"));
+};
+
+TEST_F(Cache, FirstRequestStartsOneLoadAndTheRefreshBringsThePicture) {
+  server.route("/logo.png", Reply::ok("").delay(100ms).body(png));
+  const std::string url = server.url("/logo.png");
+  const std::size_t refreshes = app.cx().refresh_count();
+
+  EXPECT_FALSE(get(url, false, app.cx()));
+  EXPECT_FALSE(get(url, false, app.cx()));
+  EXPECT_FALSE(get(url, true, app.cx()));  // the same entry, whatever the flag
+  app.run_until_parked();
+
+  auto loaded = get(url, true, app.cx());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->image->image().size(), QSize(60, 40));
+  EXPECT_EQ(loaded->glow->image().size(), QSize(26, 26));
+  EXPECT_EQ(get(url, false, app.cx())->image, loaded->image);  // shared, not copied
+  EXPECT_EQ(requests_for("/logo.png"), 1u);
+  EXPECT_EQ(app.cx().refresh_count(), refreshes + 1);
+  // A logo is not artwork: it takes no place in the queue.
+  EXPECT_TRUE(app.cx().global<Images>().order.empty());
+}
+
+TEST_F(Cache, FailedLoadIsNotTriedAgain) {
+  const std::string url = server.url("/missing.png");
+  EXPECT_FALSE(load_now(url, false));
+  EXPECT_FALSE(get(url, false, app.cx()));
+  app.run_until_parked();
+  EXPECT_EQ(requests_for("/missing.png"), 1u);
+  EXPECT_TRUE(std::holds_alternative<Entry::Failed>(
+      app.cx().global<Images>().entries.find(url)->second.state));
+}
+
+TEST_F(Cache, OldestArtworkIsEvictedAndReleasedFailedOnesIncluded) {
+  std::vector<std::uint64_t> released;
+  set_release_hook(app.cx(), [&](gui::AppContext&, const gui::RenderImage& image) {
+    released.push_back(image.id());
+  });
+  const std::string logo = picture("/logo.png");
+  ASSERT_TRUE(load_now(logo, false));
+
+  const std::string first = picture("/art-0.png");
+  const auto first_loaded = load_now(first, true);
+  ASSERT_TRUE(first_loaded);
+  const std::string failed = server.url("/missing.png");
+  EXPECT_FALSE(load_now(failed, true));
+  for (int i = 2; i < 24; ++i) ASSERT_TRUE(load_now(picture(fmt::format("/art-{}.png", i)), true));
+
+  // 24 finished artwork loads: all still there.
+  EXPECT_EQ(app.cx().global<Images>().order.size(), 24u);
+  EXPECT_TRUE(get(first, true, app.cx()));
+  EXPECT_TRUE(released.empty());
+
+  ASSERT_TRUE(load_now(picture("/art-24.png"), true));
+  EXPECT_EQ(released,
+            (std::vector<std::uint64_t>{first_loaded->image->id(), first_loaded->glow->id()}));
+  ASSERT_TRUE(load_now(picture("/art-25.png"), true));
+  EXPECT_EQ(released.size(), 2u);  // the failed entry had no pictures to release
+  EXPECT_EQ(app.cx().global<Images>().order.size(), 24u);
+
+  // Evicted URLs start afresh; the logo stays.
+  EXPECT_TRUE(load_now(first, true));
+  EXPECT_EQ(requests_for("/art-0.png"), 2u);
+  EXPECT_FALSE(load_now(failed, true));
+  EXPECT_EQ(requests_for("/missing.png"), 2u);
+  EXPECT_TRUE(get(logo, false, app.cx()));
+  EXPECT_EQ(requests_for("/logo.png"), 1u);
+}
+
+TEST(CacheShutdown, LoadStillRunningWhenTheApplicationEndsIsDropped) {
+  http::global_init();
+  test_support::TempDir cache;
+  test_support::ScopedEnv cache_home{"XDG_CACHE_HOME", cache.path().string()};
+  HttpServer server;
+  server.route("/slow.png", Reply::ok("").delay(300ms).body("x"));
+  {
+    gui::TestApp app;
+    EXPECT_FALSE(get(server.url("/slow.png"), true, app.cx()));
+    app.run_ready();
+    ASSERT_TRUE(server.wait_for_requests(1, 5s));
+  }
+}
+
+}  // namespace
+}  // namespace halcyra::images

@@ -1,0 +1,342 @@
+#include "player/mpris.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/test_app.h"
+#include "player/player_rig.h"
+#include "support/dbus_session.h"
+
+extern char** environ;
+
+namespace halcyra::player {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+// A client program run against the test's bus, its standard output and error read line by
+// line as they come. Killed when dropped.
+class Client {
+ public:
+  explicit Client(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+    if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
+  }
+  ~Client() {
+    close(out_);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // The next line, or none at the end of the output or after `timeout`.
+  std::optional<std::string> next_line(std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (auto end = buffered_.find('\n'); end != std::string::npos) {
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{out_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+        return std::nullopt;
+      }
+      char chunk[4096];
+      const ssize_t got = read(out_, chunk, sizeof chunk);
+      if (got <= 0) {
+        if (buffered_.empty()) return std::nullopt;
+        buffered_ += '\n';
+        continue;
+      }
+      buffered_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+};
+
+// The whole output of a client that runs to its end, lines joined by "\n".
+std::string run(std::vector<std::string> args) {
+  Client client(std::move(args));
+  std::string out;
+  while (auto line = client.next_line(10s)) out += (out.empty() ? "" : "\n") + *line;
+  return out;
+}
+
+std::string instance() {
+  return "halcyra.instance" + std::to_string(getpid());
+}
+std::string bus_name() {
+  return "org.mpris.MediaPlayer2." + instance();
+}
+
+std::string get_property(const std::string& interface, const std::string& property) {
+  return run({"gdbus", "call", "--session", "--dest", bus_name(), "--object-path",
+              "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get",
+              interface, property});
+}
+
+std::string call(const std::string& method) {
+  return run({"gdbus", "call", "--session", "--dest", bus_name(), "--object-path",
+              "/org/mpris/MediaPlayer2", "--method", method});
+}
+
+std::string playerctl(std::vector<std::string> args) {
+  args.insert(args.begin(), {"playerctl", "-p", "halcyra"});
+  return run(std::move(args));
+}
+
+// The bridge alone on a private bus, with the commands and raises it delivered.
+class MprisBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bridge = MprisBridge::connect(instance(), {
+                                                  .command =
+                                                      [this](MediaCommand command) {
+                                                        std::lock_guard lock(mutex);
+                                                        commands.push_back(command);
+                                                      },
+                                                  .raise =
+                                                      [this] {
+                                                        std::lock_guard lock(mutex);
+                                                        ++raised;
+                                                      },
+                                              });
+    ASSERT_TRUE(bridge);
+  }
+  std::vector<MediaCommand> delivered() {
+    std::lock_guard lock(mutex);
+    return std::exchange(commands, {});
+  }
+
+  test_support::DbusSession bus;
+  gui::TestApp app{gui::TestApp::Platform::QtGui};  // the Qt application QtDBus needs
+  std::mutex mutex;
+  std::vector<MediaCommand> commands;
+  int raised = 0;
+  std::unique_ptr<MprisBridge> bridge;
+};
+
+TEST_F(MprisBridgeTest, PropertiesDescribeTheApplicationAndWhatItOffers) {
+  struct Case {
+    const char* interface;
+    const char* property;
+    const char* answer;
+  };
+  const std::string root = "org.mpris.MediaPlayer2";
+  const Case cases[] = {
+      {"org.mpris.MediaPlayer2", "Identity", "(<'Halcyra'>,)"},
+      {"org.mpris.MediaPlayer2", "DesktopEntry", "(<'halcyra'>,)"},
+      {"org.mpris.MediaPlayer2", "CanRaise", "(<true>,)"},
+      {"org.mpris.MediaPlayer2", "CanQuit", "(<false>,)"},
+      {"org.mpris.MediaPlayer2.Player", "PlaybackStatus", "(<'Stopped'>,)"},
+      {"org.mpris.MediaPlayer2.Player", "Metadata", "(<@a{sv} {}>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanPlay", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanPause", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanGoNext", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanGoPrevious", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanSeek", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanControl", "(<true>,)"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(get_property(test.interface, test.property), test.answer) << test.property;
+  }
+  EXPECT_EQ(run({"playerctl", "-l"}), instance());
+}
+
+TEST_F(MprisBridgeTest, UpdatesAreWhatClientsRead) {
+  bridge->update({.title = "Artist - Song", .artist = "Station", .playing = true});
+  EXPECT_EQ(playerctl({"status"}), "Playing");
+  EXPECT_EQ(playerctl({"metadata", "--format", "{{title}}|{{artist}}|{{mpris:trackid}}"}),
+            "Artist - Song|Station|'/halcyra/track/current'");
+  bridge->update({.title = "Station", .artist = "Station", .playing = false});
+  EXPECT_EQ(playerctl({"status"}), "Paused");
+  EXPECT_EQ(playerctl({"metadata", "title"}), "Station");
+}
+
+TEST_F(MprisBridgeTest, MethodsDeliverTheRemoteCommands) {
+  bridge->update({.title = "Song", .artist = "Station", .playing = true});
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<MediaCommand> delivered;
+  };
+  const Case cases[] = {
+      {{"play"}, {MediaCommand::Play}},
+      {{"pause"}, {MediaCommand::Pause}},
+      {{"play-pause"}, {MediaCommand::TogglePlayPause}},
+      {{"next"}, {MediaCommand::NextTrack}},
+      {{"previous"}, {MediaCommand::PreviousTrack}},
+      {{"position", "10"}, {MediaCommand::ChangePlaybackPosition}},  // SetPosition
+      {{"position", "5+"}, {MediaCommand::ChangePlaybackPosition}},  // Seek
+      {{"stop"}, {}},
+  };
+  for (const Case& test : cases) {
+    playerctl(test.args);
+    EXPECT_EQ(delivered(), test.delivered) << test.args[0];
+  }
+  // Arguments of the wrong type are refused.
+  EXPECT_THAT(run({"dbus-send", "--session", "--print-reply", "--dest=" + bus_name(),
+                   "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player.Seek", "string:ten"}),
+              HasSubstr("org.freedesktop.DBus.Error.InvalidArgs"));
+  EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(MprisBridgeTest, RaiseIsDeliveredAndQuitIsNotOffered) {
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Raise"), "()");
+  EXPECT_THAT(call("org.mpris.MediaPlayer2.Quit"),
+              HasSubstr("org.freedesktop.DBus.Error.UnknownMethod"));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(raised, 1);
+}
+
+// What a client printed up to and including the line that contains `marker`.
+std::string read_until(Client& client, std::string_view marker) {
+  std::string text;
+  while (auto line = client.next_line()) {
+    text += *line + "\n";
+    if (line->find(marker) != std::string::npos) break;
+  }
+  return text;
+}
+
+// dbus-monitor's messages: each a header line at the left margin and its argument lines.
+std::vector<std::string> messages(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t next = text.find("\nsignal ", start);
+    next = next == std::string::npos ? text.size() : next + 1;
+    out.push_back(text.substr(start, next - start));
+    start = next;
+  }
+  return out;
+}
+
+TEST_F(MprisBridgeTest, EveryUpdateIsAnnounced) {
+  Client monitor(
+      {"dbus-monitor", "--session", "type='signal',interface='org.freedesktop.DBus.Properties'"});
+  read_until(monitor, "member=NameLost");  // it listens once it has lost its own name
+  bridge->update({.title = "One", .artist = "Station", .playing = true});
+  bridge->update({.title = "One", .artist = "Station", .playing = true});
+  bridge->update({.title = "One", .artist = "Station", .playing = false});
+  run({"dbus-send", "--session", "--type=signal", "/halcyra/test",
+       "org.freedesktop.DBus.Properties.Marker"});
+
+  std::vector<std::string> announced;
+  for (const std::string& message : messages(read_until(monitor, "member=Marker"))) {
+    if (message.find("member=PropertiesChanged") != std::string::npos) announced.push_back(message);
+  }
+  ASSERT_EQ(announced.size(), 3u);
+  for (const std::string& message : announced) {
+    EXPECT_THAT(message, HasSubstr("path=/org/mpris/MediaPlayer2;"));
+    EXPECT_THAT(message, HasSubstr("string \"org.mpris.MediaPlayer2.Player\""));
+    EXPECT_THAT(message,
+                HasSubstr("string \"xesam:title\"\n"
+                          "                  variant                      string \"One\""));
+  }
+  EXPECT_THAT(announced[1], HasSubstr("string \"Playing\""));
+  EXPECT_THAT(announced[2], HasSubstr("string \"Paused\""));
+}
+
+TEST(MprisBridge, WithoutASessionBusThereIsNoBridge) {
+  test_support::TempDir dir;
+  test_support::ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS",
+                                 "unix:path=" + (dir.path() / "none").string());
+  gui::TestApp app{gui::TestApp::Platform::QtGui};
+  EXPECT_EQ(MprisBridge::connect(instance(), {}), nullptr);
+}
+
+// The player with the scripted engine and the real bridge, driven by a real client.
+TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
+  using station::STATIONS;
+  test_support::DbusSession bus;
+  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  rig.bridge_factory = Backends::program().bridge;
+  rig.start(false);  // no station yet: nothing shown
+  EXPECT_EQ(playerctl({"status"}), "Stopped");
+
+  const auto metadata = [] { return playerctl({"metadata", "--format", "{{title}}|{{artist}}"}); };
+  const std::string name(STATIONS[10].name);
+  rig.play(STATIONS[10]);
+  EXPECT_EQ(playerctl({"status"}), "Playing");
+  EXPECT_EQ(metadata(), name + "|" + name);
+  rig.send(1, audio::Event::title("Artist - Song"));
+  EXPECT_EQ(metadata(), "Artist - Song|" + name);
+
+  struct Step {
+    const char* command;
+    std::size_t plays;  // of the engine, in all
+    int stops;
+    const char* status;
+    std::string shown;
+  };
+  const std::string next_name(STATIONS[11].name);
+  const Step steps[] = {
+      {"play-pause", 1, 1, "Paused", name + "|" + name},
+      {"play-pause", 2, 1, "Playing", name + "|" + name},
+      {"next", 3, 1, "Playing", next_name + "|" + next_name},
+      {"previous", 3, 1, "Playing", next_name + "|" + next_name},
+      {"position", 3, 1, "Playing", next_name + "|" + next_name},  // to 10 s
+      {"stop", 3, 1, "Playing", next_name + "|" + next_name},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    std::vector<std::string> args{step.command};
+    if (std::string_view(step.command) == "position") args.push_back("10");
+    playerctl(args);
+    rig.app.run_until_parked();
+    EXPECT_EQ(rig.engine->plays.size(), step.plays);
+    EXPECT_EQ(rig.engine->stops, step.stops);
+    EXPECT_EQ(playerctl({"status"}), step.status);
+    EXPECT_EQ(metadata(), step.shown);
+  }
+  EXPECT_EQ(rig.engine->plays.back(), STATIONS[11].url);
+}
+
+TEST(PlayerOnTheBus, WithoutASessionBusThePlayerPlaysAlone) {
+  test_support::TempDir dir;
+  test_support::ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS",
+                                 "unix:path=" + (dir.path() / "none").string());
+  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  rig.bridge_factory = Backends::program().bridge;
+  rig.start(true, std::string(station::STATIONS[2].url));
+  EXPECT_TRUE(rig.state().is_playing());
+  rig.send(1, audio::Event::title("Artist - Song"));
+  EXPECT_EQ(rig.state().title(), "Artist - Song");
+}
+
+}  // namespace
+}  // namespace halcyra::player
