@@ -34,10 +34,11 @@ std::vector<Taps> triangle_taps(int in, int out) {
     const int first = std::max(0, int(std::floor(center - scale)));
     const int last = std::min(in - 1, int(std::ceil(center + scale)));
     Taps& t = taps[o];
-    t.first = first;
     double total = 0;
     for (int i = first; i <= last; ++i) {
-      const double w = std::max(0.0, 1.0 - std::abs(i + 0.5 - center) / scale);
+      const double w = 1.0 - std::abs(i + 0.5 - center) / scale;
+      if (w <= 0) continue;  // only at the ends: the taps stay contiguous
+      if (t.weights.empty()) t.first = i;
       t.weights.push_back(float(w));
       total += w;
     }
@@ -71,23 +72,27 @@ std::vector<Taps> gaussian_taps(int size, float sigma, int radius) {
   return taps;
 }
 
+// sums[i] += row[i] × weight for i below n; free of aliasing, so that it vectorises.
+void accumulate(float* __restrict sums, const std::uint8_t* __restrict row, std::size_t n,
+                float weight) {
+  for (std::size_t i = 0; i < n; ++i) sums[i] += float(row[i]) * weight;
+}
+
 // Filters `source` down its columns with `down` and then along its rows with `across`,
 // one output row at a time, so only one row of sums is ever held in floating point.
 Pixels separable(const Pixels& source, const std::vector<Taps>& across,
                  const std::vector<Taps>& down) {
-  Pixels out(int(across.size()), int(down.size()));
+  const int width = int(across.size()), height = int(down.size());
+  Pixels out(width, height);
   const std::size_t stride = std::size_t(source.width()) * 4;
   std::vector<float> sums(stride);
-  for (int y = 0; y < out.height(); ++y) {
+  for (int y = 0; y < height; ++y) {
     std::fill(sums.begin(), sums.end(), 0.0f);
     const Taps& rows = down[y];
-    for (std::size_t k = 0; k < rows.weights.size(); ++k) {
-      const float w = rows.weights[k];
-      const std::uint8_t* src = source.at(0, rows.first + int(k));
-      for (std::size_t i = 0; i < stride; ++i) sums[i] += float(src[i]) * w;
-    }
+    for (std::size_t k = 0; k < rows.weights.size(); ++k)
+      accumulate(sums.data(), source.at(0, rows.first + int(k)), stride, rows.weights[k]);
     std::uint8_t* dst = out.at(0, y);
-    for (int x = 0; x < out.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const Taps& columns = across[x];
       float acc[4] = {0, 0, 0, 0};
       const float* sum = &sums[std::size_t(columns.first) * 4];
@@ -114,18 +119,20 @@ Pixels::Pixels(int width, int height) : image_(width, height, QImage::Format_RGB
 Pixels::Pixels(QImage rgba) : image_(std::move(rgba)) {}
 
 QImage Pixels::into_bgra() && {
-  for (int y = 0; y < height(); ++y) {
+  const int w = width(), h = height();
+  for (int y = 0; y < h; ++y) {
     std::uint8_t* px = at(0, y);
-    for (int x = 0; x < width(); ++x, px += 4) std::swap(px[0], px[2]);
+    for (int x = 0; x < w; ++x, px += 4) std::swap(px[0], px[2]);
   }
   image_.reinterpretAsFormat(QImage::Format_ARGB32);
   return std::move(image_);
 }
 
 void flatten_onto_white(Pixels& pixels) {
-  for (int y = 0; y < pixels.height(); ++y) {
+  const int width = pixels.width(), height = pixels.height();
+  for (int y = 0; y < height; ++y) {
     std::uint8_t* px = pixels.at(0, y);
-    for (int x = 0; x < pixels.width(); ++x, px += 4) {
+    for (int x = 0; x < width; ++x, px += 4) {
       const unsigned a = px[3];
       for (int c = 0; c < 3; ++c) px[c] = std::uint8_t((px[c] * a + (255 - a) * 255) / 255);
       px[3] = 255;
