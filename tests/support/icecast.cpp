@@ -284,12 +284,12 @@ void Icecast::start_server() {
 }
 
 void Icecast::start_feeder(const IcecastMount& mount) {
-  feeders_.push_back(
-      spawn(fmt::format("ffmpeg -nostdin -hide_banner -loglevel error {} {} -content_type '{}' "
-                        "'icecast://source:{}@127.0.0.1:{}{}'",
-                        mount.input_args, mount.output_args, mount.content_type, SOURCE_PASSWORD,
-                        port_, mount.name),
-            dir_.path() / "feeders.log"));
+  feeders_.push_back(spawn(fmt::format("exec ffmpeg -nostdin -hide_banner -loglevel error {} {} "
+                                       "-flush_packets 1 -content_type '{}' "
+                                       "'icecast://source:{}@127.0.0.1:{}{}'",
+                                       mount.input_args, mount.output_args, mount.content_type,
+                                       SOURCE_PASSWORD, port_, mount.name),
+                           dir_.path() / "feeders.log"));
 }
 
 bool Icecast::on_air(std::string_view mount) const {

@@ -20,7 +20,8 @@ std::vector<std::string> ProcessResult::texts() const {
 
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment,
-                          std::chrono::milliseconds timeout) {
+                          std::chrono::milliseconds timeout,
+                          const std::function<void(pid_t)>& watch) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
@@ -54,6 +55,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
       kill(pid, SIGKILL);
       killed = true;
     }
+    if (watch && !killed) watch(pid);
     pollfd fds[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
     if (poll(fds, 2, killed ? 100 : static_cast<int>(std::min<long>(left.count(), 100))) <= 0)
       continue;

@@ -4,8 +4,10 @@
 // Failures to start throw std::runtime_error.
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +30,11 @@ struct ProcessResult {
 };
 
 // Runs `argv` (the program is looked up on PATH) with `environment` entries ("NAME=value")
-// added to this process's environment, and kills it after `timeout`.
+// added to this process's environment, and kills it after `timeout`. `watch`, when given,
+// is called with the process id about every 100 ms while the process runs.
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment,
-                          std::chrono::milliseconds timeout);
+                          std::chrono::milliseconds timeout,
+                          const std::function<void(pid_t)>& watch = {});
 
 }  // namespace halcyra::test_support

@@ -25,6 +25,13 @@ namespace halcyra::audio::media {
 namespace {
 
 constexpr int IO_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t PROBE_MIN = 2048;
+constexpr std::size_t PROBE_MAX = 1 << 20;
+// FFmpeg's own probe takes a score of this only once it has read its whole limit, and an
+// MP3 stream joined between two frames scores just this with a few frames in a row: a live
+// station would be read for seconds before it plays. With only four formats allowed, a few
+// frames in a row are evidence enough.
+constexpr int ACCEPTED_SCORE = AVPROBE_SCORE_EXTENSION / 2;
 constexpr const char* DEMUXERS = "mp3,flac,ogg,wav";
 constexpr std::string_view LOG_TARGET = "halcyra::audio::media";
 
@@ -127,6 +134,10 @@ struct Container::State {
   AVFormatContext* format = nullptr;
   std::vector<TrackShape> shapes;
   std::optional<Packet> pending;
+  // The bytes the probe looked at, given to the demuxer first; zero padding behind them.
+  std::vector<std::uint8_t> head;
+  std::size_t head_size = 0;
+  std::size_t head_read = 0;
 
   ~State() {
     avformat_close_input(&format);
@@ -136,6 +147,13 @@ struct Container::State {
 
   static int read(void* opaque, std::uint8_t* buffer, int size) {
     auto* self = static_cast<State*>(opaque);
+    if (self->head_read < self->head_size) {
+      const auto n = std::min(static_cast<std::size_t>(size), self->head_size - self->head_read);
+      std::copy_n(self->head.data() + self->head_read, n, buffer);
+      self->head_read += n;
+      if (self->head_read == self->head_size) self->head = {};
+      return static_cast<int>(n);
+    }
     auto got = self->source->read(
         std::span(reinterpret_cast<std::byte*>(buffer), static_cast<std::size_t>(size)));
     if (!got) {
@@ -156,6 +174,31 @@ struct Container::State {
     }
     if (code == AVERROR_EOF) return media_error(ErrorKind::UnexpectedEnd, "end of stream");
     return media_error(ErrorKind::Other, fmt::format("{}: {}", what, av_error_text(code)));
+  }
+
+  // Reads the source in doubling steps until FFmpeg recognises a format in what came.
+  MediaResult<const AVInputFormat*> probe_format(const std::string& name) {
+    bool ended = false;
+    for (std::size_t size = PROBE_MIN;; size = std::min(size * 2, PROBE_MAX)) {
+      while (!ended && head_size < size) {
+        head.resize(size + AVPROBE_PADDING_SIZE);
+        auto got = source->read(
+            std::as_writable_bytes(std::span(head).subspan(head_size, size - head_size)));
+        if (!got) {
+          source_error = std::move(got.error());
+          return std::unexpected(error_from(AVERROR(EIO), "probing"));
+        }
+        head_size += *got;
+        ended = *got == 0;
+      }
+      std::fill(head.begin() + static_cast<std::ptrdiff_t>(head_size), head.end(), 0);
+      AVProbeData data{name.c_str(), head.data(), static_cast<int>(head_size), nullptr};
+      int score = 0;
+      const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
+      const bool last = ended || size == PROBE_MAX;
+      if (format && (score >= ACCEPTED_SCORE || (last && score > 0))) return format;
+      if (last) return std::unexpected(media_error(ErrorKind::Other, "no known format"));
+    }
   }
 };
 
@@ -179,9 +222,9 @@ MediaResult<Container> Container::probe(ByteSource& source,
   state->io->seekable = 0;
 
   const std::string name = extension_hint ? "stream." + *extension_hint : "";
-  const AVInputFormat* format = nullptr;
-  if (int e = av_probe_input_buffer2(state->io, &format, name.c_str(), nullptr, 0, 0); e < 0)
-    return std::unexpected(state->error_from(e, "no known format"));
+  auto probed = state->probe_format(name);
+  if (!probed) return std::unexpected(std::move(probed.error()));
+  const AVInputFormat* format = *probed;
 
   state->format = avformat_alloc_context();
   state->format->pb = state->io;

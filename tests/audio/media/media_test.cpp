@@ -177,6 +177,19 @@ TEST(MediaLayer, RefusesOtherFormatsAndCodecsAndOpensNothingItself) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A station joined between two frames: the first few kilobytes must do, since a live
+// stream gives no more than real time after them.
+TEST(MediaLayer, AnMp3StreamJoinedMidwayIsRecognisedFromItsFirstFrames) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {5.0});
+  for (std::optional<std::string> hint :
+       {std::optional<std::string>("mp3"), std::optional<std::string>()}) {
+    auto decoded = decode_all(mp3.substr(10'001, 8000), hint, Error::io("no more yet"));
+    ASSERT_TRUE(decoded) << decoded.error().error.full();
+    EXPECT_GT(decoded->frames(), 10'000u);
+    EXPECT_EQ(decoded->end->error.full(), "no more yet");
+  }
+}
+
 TEST(MediaLayer, FailuresOfTheByteSourceKeepTheirOwnErrorAndKind) {
   const std::string mp3 = test_support::ffmpeg_tone(tf::MP3);
   const std::string cut = mp3.substr(0, mp3.size() / 2);

@@ -1,0 +1,33 @@
+# Sourced by run-tests and run-benchmarks (with ROOT set to the checkout): a private
+# sandbox for HOME and the XDG folders, and the peers every run shares, bound to 127.0.0.1
+# and private folders and stopped on exit.
+export QT_QPA_PLATFORM=offscreen
+export HALCYRA_TEST_ROOT=$ROOT
+# Tests never touch the user's own folders.
+SANDBOX=$(mktemp -d /tmp/halcyra-test.XXXXXX)
+PEERS=()
+cleanup() {
+  for pid in "${PEERS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PEERS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$SANDBOX"
+}
+trap cleanup EXIT
+export HOME=$SANDBOX/home XDG_CONFIG_HOME=$SANDBOX/config XDG_CACHE_HOME=$SANDBOX/cache \
+  XDG_STATE_HOME=$SANDBOX/state XDG_RUNTIME_DIR=$SANDBOX/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS http_proxy https_proxy all_proxy \
+  HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy NO_PROXY
+
+# A real, paced audio server: PulseAudio with a null sink, reached by ALSA's default device
+# through its pulse plugin. Tests add null sinks of their own (tests/support/audio_server.h).
+mkdir -p "$XDG_CONFIG_HOME/pulse"
+echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
+printf 'pcm.!default {\n  type pulse\n}\nctl.!default {\n  type pulse\n}\n' >"$HOME/.asoundrc"
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no \
+  --log-target="file:$SANDBOX/pulseaudio.log" \
+  --load="module-native-protocol-unix auth-anonymous=1" \
+  --load="module-null-sink sink_name=halcyra" </dev/null >/dev/null 2>&1 &
+PEERS+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { cat "$SANDBOX/pulseaudio.log" >&2; echo "PulseAudio did not start" >&2; exit 1; }
+
