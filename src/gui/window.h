@@ -86,6 +86,8 @@ class Window {
   KeyOutcome dispatch_key(const KeyInput& key);
   // True when a listener on the path or an application-wide handler handled it.
   bool dispatch_action(const Action& action);
+  // The desktops here have no character palette that a program can open: nothing happens.
+  void show_character_palette() {}
   // For an element while it paints: its input handler for this frame (see Interaction).
   void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
     interaction_->handle_input(handle, std::move(handler));

@@ -5,6 +5,10 @@
 #include <QCursor>
 #include <QExposeEvent>
 #include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,6 +17,9 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
+
+#include "gui/input_method_qt.h"
+#include "gui/key_event_qt.h"
 
 namespace halcyra::gui {
 
@@ -76,7 +83,21 @@ class PlatformWindow::Surface : public QWindow {
     owner_.driver_->dispatch(
         ScrollWheelEvent{{static_cast<float>(p.x()), static_cast<float>(p.y())}, delta});
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (auto input = key_input(*event)) owner_.driver_->dispatch_key(*input);
+  }
   bool event(QEvent* event) override {
+    if (event->type() == QEvent::InputMethodQuery) {
+      answer(static_cast<QInputMethodQueryEvent&>(*event));
+      return true;
+    }
+    if (event->type() == QEvent::InputMethod) {
+      const auto& input = static_cast<const QInputMethodEvent&>(*event);
+      owner_.driver_->with_input_handler(
+          [&input](InputHandler& handler) { apply_input_method_event(handler, input); });
+      event->accept();
+      return true;
+    }
     if (event->type() == QEvent::Leave) {
       QPointF p = mapFromGlobal(QCursor::pos());
       owner_.driver_->dispatch(
@@ -91,6 +112,19 @@ class PlatformWindow::Surface : public QWindow {
   }
 
  private:
+  // Input methods are enabled only while the focused element registered a handler.
+  void answer(QInputMethodQueryEvent& query) {
+    auto handler = owner_.driver_->window().interaction().focused_input_handler();
+    for (unsigned bit = 1; bit != 0 && bit <= static_cast<unsigned>(query.queries()); bit <<= 1) {
+      auto q = static_cast<Qt::InputMethodQuery>(bit);
+      if (!(query.queries() & q)) continue;
+      if (!handler)
+        query.setValue(q, q == Qt::ImEnabled ? QVariant(false) : QVariant());
+      else
+        owner_.cx_.update([&](AppContext&) { query.setValue(q, input_method_query(*handler, q)); });
+    }
+    query.accept();
+  }
   QSize device_size() const {
     return QSize(static_cast<int>(std::lround(width() * devicePixelRatio())),
                  static_cast<int>(std::lround(height() * devicePixelRatio())));
@@ -160,6 +194,12 @@ PlatformWindow::PlatformWindow(AppContext cx, const PlatformWindowOptions& optio
   driver_->set_cursor_listener([this](Cursor cursor) { surface_->setCursor(qt_cursor(cursor)); });
   driver_->window().interaction().set_pointer_grab(
       [this](bool grab) { surface_->setMouseGrabEnabled(grab); });
+  driver_->set_input_listener([this](WindowDriver::InputChange change) {
+    if (QGuiApplication::focusWindow() != surface_.get()) return;
+    QInputMethod* input_method = QGuiApplication::inputMethod();
+    if (change == WindowDriver::InputChange::FocusMoved) input_method->reset();
+    input_method->update(Qt::ImQueryAll);
+  });
 }
 
 Result<std::unique_ptr<PlatformWindow>> PlatformWindow::open(

@@ -1,8 +1,9 @@
 #pragma once
 // The real window: a QWindow painted through a backing store, driven by a WindowDriver on a
 // frame clock at the screen's refresh rate. It carries the window options, reports its
-// bounds and display, asks a should-close callback before closing, and turns Qt's mouse
-// and wheel events into the window's input dispatch.
+// bounds and display, asks a should-close callback before closing, turns Qt's mouse, wheel
+// and key events into the window's input dispatch, and connects Qt's input methods to the
+// focused element's input handler.
 
 #include <QWindow>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "typed_text.h"
+#include "input_fixtures.h"
 
 namespace halcyra::gui {
 namespace {

@@ -11,11 +11,12 @@
 #include "gui/test_window.h"
 #include "gui/testing.h"
 #include "gui/window.h"
-#include "typed_text.h"
+#include "input_fixtures.h"
 
 namespace halcyra::gui {
 namespace {
 
+using testing::InputLeaf;
 using testing::TestWindow;
 using testing::TypedText;
 
@@ -36,25 +37,6 @@ struct SelectAll : UnitAction<SelectAll> {
 };
 struct Quit : UnitAction<Quit> {
   static constexpr const char* NAME = "window_dispatch_test::Quit";
-};
-
-// A leaf that registers an input handler for its focus handle while it paints.
-class InputLeaf : public Element {
- public:
-  InputLeaf(FocusHandle handle, std::shared_ptr<TypedText> input)
-      : handle_(handle), input_(std::move(input)) {}
-  LayoutId request_layout(Window& window) override {
-    Style style;
-    style.layout.width = 100;
-    style.layout.height = 20;
-    return window.request_layout(style, {});
-  }
-  void prepaint(Bounds, Window&) override {}
-  void paint(Bounds, Window& window) override { window.handle_input(handle_, input_); }
-
- private:
-  FocusHandle handle_;
-  std::shared_ptr<TypedText> input_;
 };
 
 // The view: a root declaring "Halcyra <tab>" around a field declaring "TextInput", each
