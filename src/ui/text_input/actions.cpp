@@ -1,0 +1,60 @@
+#include "ui/text_input/actions.h"
+
+#include <memory>
+
+namespace halcyra::ui::text_input {
+
+namespace {
+
+template <typename A>
+gui::BindingSpec bind(const char* keystroke) {
+  return {keystroke, std::make_shared<const A>(), KEY_CONTEXT};
+}
+
+}  // namespace
+
+std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
+  return {{
+      {
+          bind<Backspace>("backspace"),
+          bind<Delete>("delete"),
+          bind<Left>("left"),
+          bind<Right>("right"),
+          bind<SelectLeft>("shift-left"),
+          bind<SelectRight>("shift-right"),
+          bind<Home>("home"),
+          bind<End>("end"),
+          bind<Home>("up"),
+          bind<End>("down"),
+          bind<SelectToHome>("shift-home"),
+          bind<SelectToHome>("shift-up"),
+          bind<SelectToEnd>("shift-end"),
+          bind<SelectToEnd>("shift-down"),
+          bind<Clear>("escape"),
+      },
+      {
+          bind<SelectAll>("cmd-a"),
+          bind<Paste>("cmd-v"),
+          bind<Copy>("cmd-c"),
+          bind<Cut>("cmd-x"),
+          bind<Home>("cmd-left"),
+          bind<End>("cmd-right"),
+          bind<Home>("ctrl-a"),
+          bind<End>("ctrl-e"),
+          bind<SelectToHome>("cmd-shift-left"),
+          bind<SelectToEnd>("cmd-shift-right"),
+          bind<WordLeft>("alt-left"),
+          bind<WordRight>("alt-right"),
+          bind<SelectWordLeft>("alt-shift-left"),
+          bind<SelectWordRight>("alt-shift-right"),
+          bind<DeleteWordLeft>("alt-backspace"),
+          bind<DeleteWordRight>("alt-delete"),
+          bind<DeleteToHome>("cmd-backspace"),
+          bind<DeleteToEnd>("cmd-delete"),
+          bind<DeleteToEnd>("ctrl-k"),
+          bind<ShowCharacterPalette>("ctrl-cmd-space"),
+      },
+  }};
+}
+
+}  // namespace halcyra::ui::text_input
