@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <QCoreApplication>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "logging/logging.h"
 #include "main/command_line.h"
 #include "main/play_mode.h"
+#include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
   using halcyra::play_mode::CommandLine;
@@ -24,5 +26,12 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Window:
       break;
   }
+  // A second launch brings the running instance to the front instead of starting again.
+  QCoreApplication app(argc, argv);
+  if (halcyra::platform::raise_running_instance()) {
+    halcyra::logging::get("halcyra")->info("raised the running instance");
+    return 0;
+  }
+  // The window application is not built yet.
   return 0;
 }

@@ -8,12 +8,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QTimer>
 #include <cstdio>
 #include <string>
 
+#include "support/mpris_instance.h"
 #include "support/scoped_env.h"
 
 namespace halcyra::platform {
@@ -52,65 +50,21 @@ class PrivateSessionBus {
   std::string address_;
 };
 
-// Answers Raise on the MPRIS path and reports each call through `raised`.
-class RaiseTarget : public QDBusVirtualObject {
- public:
-  explicit RaiseTarget(int report) : report_(report) {}
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.member() != "Raise") return false;
-    connection.send(message.createReply());
-    [[maybe_unused]] auto written = ::write(report_, "R", 1);
-    return true;
-  }
-
- private:
-  int report_;
-};
-
-// The running instance: a child process that owns an MPRIS instance name on the bus, tells
-// through `ready` when it does, and writes "R" to `raised` for each Raise.
-pid_t start_running_instance(int ready, int raised) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  int argc = 1;
-  char name[] = "first";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  RaiseTarget target(raised);
-  bool ok = bus.registerVirtualObject("/org/mpris/MediaPlayer2", &target) &&
-            bus.registerService(QString::fromUtf8(MPRIS_INSTANCE_PREFIX.data()) +
-                                QString::number(::getpid()));
-  [[maybe_unused]] auto written = ::write(ready, ok ? "1" : "0", 1);
-  QTimer::singleShot(20000, &app, &QCoreApplication::quit);
-  app.exec();
-  ::_exit(0);
-}
-
 TEST(SingleInstanceTest, ASecondStartRaisesTheRunningInstance) {
   PrivateSessionBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
   test_support::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
-  int ready[2], raised[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(raised), 0);
-  pid_t first = start_running_instance(ready[1], raised[1]);
-  char state = 0;
-  ASSERT_EQ(::read(ready[0], &state, 1), 1);
-  ASSERT_EQ(state, '1');
+  test_support::RunningInstance first;
+  ASSERT_TRUE(first.ready());
 
   int argc = 1;
   char name[] = "second";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
   EXPECT_TRUE(raise_running_instance());
-  char seen = 0;
-  EXPECT_EQ(::read(raised[0], &seen, 1), 1);
-  EXPECT_EQ(seen, 'R');
+  EXPECT_TRUE(first.raised_within(std::chrono::seconds(5)));
 
-  ::kill(first, SIGTERM);
-  ::waitpid(first, nullptr, 0);
+  first.stop();
   // With the first instance gone there is nobody to raise.
   EXPECT_FALSE(raise_running_instance());
 }

@@ -1,0 +1,52 @@
+// Starting the program while another instance runs, under a private session bus.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/dbus_session.h"
+#include "support/mpris_instance.h"
+#include "support/process.h"
+
+namespace halcyra {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::RunningInstance;
+
+test_support::ProcessResult start(std::vector<std::string> args) {
+  args.insert(args.begin(), HALCYRA_BINARY);
+  return test_support::run_process(args, {}, 20s);
+}
+
+TEST(SingleStart, ASecondStartRaisesTheRunningInstanceAndExits) {
+  test_support::DbusSession bus;
+  RunningInstance first;
+  ASSERT_TRUE(first.ready());
+  EXPECT_EQ(start({}).exit_status, 0);
+  EXPECT_TRUE(first.raised_within(5s));
+}
+
+TEST(SingleStart, APlayRunNeverRaisesTheRunningInstance) {
+  test_support::DbusSession bus;
+  RunningInstance first;
+  ASSERT_TRUE(first.ready());
+  // Nothing listens there: the run ends soon, whatever it reports.
+  start({"--play", "http://127.0.0.1:9/", "1"});
+  EXPECT_FALSE(first.raised_within(200ms));
+}
+
+TEST(SingleStart, WithNobodyToRaiseOrNoBusTheStartGoesOn) {
+  {
+    test_support::DbusSession bus;
+    EXPECT_EQ(start({}).exit_status, 0);
+  }
+  auto alone = test_support::run_process({HALCYRA_BINARY},
+                                         {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}, 20s);
+  EXPECT_EQ(alone.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace halcyra

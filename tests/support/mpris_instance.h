@@ -1,0 +1,100 @@
+#pragma once
+// A stand-in for a running instance of the program: a child process that owns an MPRIS
+// instance name on the session bus and answers Raise. Header only; link Qt6::DBus.
+//
+//   RunningInstance first;             // under a private session bus
+//   ASSERT_TRUE(first.ready());
+//   ... EXPECT_TRUE(first.raised_within(5s));
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QTimer>
+#include <chrono>
+
+#include "platform/single_instance.h"
+
+namespace halcyra::test_support {
+
+class RunningInstance {
+ public:
+  RunningInstance() {
+    int ready[2], raised[2];
+    if (::pipe(ready) != 0 || ::pipe(raised) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) serve(ready[1], raised[1]);
+    ::close(ready[1]);
+    ::close(raised[1]);
+    char state = 0;
+    ready_ = ::read(ready[0], &state, 1) == 1 && state == '1';
+    ::close(ready[0]);
+    raised_ = raised[0];
+  }
+  ~RunningInstance() { stop(); }
+  RunningInstance(const RunningInstance&) = delete;
+  RunningInstance& operator=(const RunningInstance&) = delete;
+
+  // Owns its name on the bus.
+  bool ready() const { return ready_; }
+  // True when a Raise arrives within `wait`.
+  bool raised_within(std::chrono::milliseconds wait) {
+    pollfd fd{raised_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(wait.count())) != 1) return false;
+    char seen = 0;
+    return ::read(raised_, &seen, 1) == 1 && seen == 'R';
+  }
+  void stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (raised_ >= 0) ::close(raised_);
+    raised_ = -1;
+  }
+
+ private:
+  // Answers Raise on the MPRIS path and writes "R" to `report` for each call.
+  class RaiseTarget : public QDBusVirtualObject {
+   public:
+    explicit RaiseTarget(int report) : report_(report) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+      if (message.member() != "Raise") return false;
+      connection.send(message.createReply());
+      [[maybe_unused]] auto written = ::write(report_, "R", 1);
+      return true;
+    }
+
+   private:
+    int report_;
+  };
+
+  [[noreturn]] static void serve(int ready, int raised) {
+    int argc = 1;
+    char name[] = "running-instance";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    RaiseTarget target(raised);
+    bool ok = bus.registerVirtualObject("/org/mpris/MediaPlayer2", &target) &&
+              bus.registerService(QString::fromUtf8(platform::MPRIS_INSTANCE_PREFIX.data()) +
+                                  QString::number(::getpid()));
+    [[maybe_unused]] auto written = ::write(ready, ok ? "1" : "0", 1);
+    QTimer::singleShot(20000, &app, &QCoreApplication::quit);
+    app.exec();
+    ::_exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int raised_ = -1;
+  bool ready_ = false;
+};
+
+}  // namespace halcyra::test_support
