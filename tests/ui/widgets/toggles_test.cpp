@@ -36,9 +36,11 @@ struct RoundButton : testing::WindowFixture {
     });
   }
   float disc_width() { return w.bounds(ElementId("play-button").child("disc")).size.width; }
-  // Width in pixels of the icon drawn inside the button.
+  // Width in pixels of what the icon covers of the disc (a 20 × 20 square about its centre).
   int icon_width() {
-    return testing::ink(image(), QRect(40, 40, 50, 50), gui::to_qcolor(ICON_COLOR), 60).width();
+    QRect centre(55, 55, 20, 20);
+    return testing::ink(image(), centre, gui::to_qcolor(theme.control_background), 10, true)
+        .width();
   }
 };
 

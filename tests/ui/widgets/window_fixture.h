@@ -62,18 +62,21 @@ struct WindowFixture : ::testing::Test {
   QColor pixel(gui::Point p) { return image().pixelColor(int(p.x), int(p.y)); }
 };
 
-// The smallest rectangle of pixels inside `region` whose colour is within `tolerance` of
-// `color` in every channel; empty when there is none.
-inline QRect ink(const QImage& image, QRect region, QColor color, int tolerance = 40) {
+// Whether two colours lie within `tolerance` of each other in every channel.
+inline bool close(QColor a, QColor b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The smallest rectangle of pixels inside `region` whose colour is (or, with `unlike`, is
+// not) within `tolerance` of `color` in every channel; empty when there is none.
+inline QRect ink(const QImage& image, QRect region, QColor color, int tolerance = 40,
+                 bool unlike = false) {
   QRect found;
   for (int y = region.top(); y <= region.bottom(); ++y)
-    for (int x = region.left(); x <= region.right(); ++x) {
-      QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - color.red()) <= tolerance &&
-          std::abs(c.green() - color.green()) <= tolerance &&
-          std::abs(c.blue() - color.blue()) <= tolerance)
+    for (int x = region.left(); x <= region.right(); ++x)
+      if (close(image.pixelColor(x, y), color, tolerance) != unlike)
         found = found.united(QRect(x, y, 1, 1));
-    }
   return found;
 }
 
