@@ -53,6 +53,11 @@ class TextInput {
   // The owner may replace these at any time; the next paint uses them.
   TextInputColors colors;
 
+  // A full-width container in the key context "TextInput" that tracks the focus handle,
+  // shows the I-beam cursor, answers the field's actions and the left mouse button, and
+  // holds the field's `TextElement`.
+  gui::AnyElement render(gui::Window& window, gui::Context<TextInput>& cx);
+
   // Empties the field and forgets its geometry; emits `Changed` and repaints.
   void reset(gui::Context<TextInput>& cx);
 
