@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "gui/app_state.h"
+#include "gui/dispatch.h"
 #include "gui/entity.h"
 #include "gui/task.h"
 
@@ -195,6 +196,26 @@ class AppContext {
   std::vector<WindowId> windows() const { return state_->windows(); }
   WindowHost* window(WindowId id) const { return state_->window(id); }
   void quit() { state_->quit(); }
+
+  // --- keys and actions: the application's one key map and its application-wide handlers
+  Dispatcher& dispatcher() { return default_global<Dispatcher>(); }
+  // Adds one batch of bindings: all of them, or none with the first parse error.
+  Result<void> bind_keys(std::vector<BindingSpec> batch) {
+    return dispatcher().keymap().add(std::move(batch));
+  }
+  // `fn(const A&, AppContext&)`, or `fn(const A&, ActionContext&, AppContext&)` to leave the
+  // action unhandled with `propagate()`; runs after the focus path, in the bubble phase.
+  template <typename A, typename F>
+  void on_action(F fn) {
+    dispatcher().global().on_action<A>(
+        [fn = std::move(fn), state = state_](const A& action, ActionContext& acx) {
+          AppContext cx(*state);
+          if constexpr (std::invocable<const F&, const A&, ActionContext&, AppContext&>)
+            fn(action, acx, cx);
+          else
+            fn(action, cx);
+        });
+  }
 
   // --- time and tasks
   TimePoint now() const { return state_->clock().now(); }

@@ -37,15 +37,21 @@ bool Dispatcher::dispatch_action(const Action& action, std::span<const DispatchN
     if (!run(node.listeners, action, ActionPhase::Capture, cx)) return true;
   for (const DispatchNode& node : path | std::views::reverse)
     if (!run(node.listeners, action, ActionPhase::Bubble, cx)) return true;
-  return !run(&global_, action, ActionPhase::Bubble, cx);
+  // A handler may register others while it runs.
+  const ActionListeners global = global_;
+  return !run(&global, action, ActionPhase::Bubble, cx);
 }
 
 KeyOutcome Dispatcher::dispatch_key(const KeyInput& key, std::span<const DispatchNode> path,
                                     InputHandler* input) {
   std::vector<KeyContext> contexts;
   for (const DispatchNode& node : path) contexts.push_back(node.context);
+  // The actions are held apart from the key map, which a handler may extend while it runs.
+  std::vector<std::shared_ptr<const Action>> actions;
   for (const KeyBinding* binding : keymap_.matches(key, contexts))
-    if (dispatch_action(*binding->action, path)) return KeyOutcome::Handled;
+    actions.push_back(binding->action);
+  for (const auto& action : actions)
+    if (dispatch_action(*action, path)) return KeyOutcome::Handled;
   if (input && printable(key)) {
     input->replace_text_in_range(std::nullopt, key.text);
     return KeyOutcome::Typed;

@@ -106,10 +106,12 @@ void Div::paint_contents(Bounds bounds, Window& window, const Style& style) {
   window.paint_quad(
       {bounds, style.radii, style.background, style.layout.border, style.border_color});
   interactivity_.paint(bounds, window, scroll_);
+  bool dispatches = interactivity_.push_dispatch(window);
   bool clips = style.clips_x() || style.clips_y();
   if (clips) window.push_content_mask(clip_bounds(bounds));
   for (AnyElement& child : children_) child.paint(window);
   if (clips) window.pop_content_mask();
+  if (dispatches) Interactivity::pop_dispatch(window);
 }
 
 }  // namespace halcyra::gui

@@ -20,6 +20,7 @@ struct Utf16Range {
 struct Utf16Selection {
   Utf16Range range;
   bool reversed = false;  // the caret is at the start
+  friend bool operator==(const Utf16Selection&, const Utf16Selection&) = default;
 };
 
 class InputHandler {

@@ -22,6 +22,8 @@ void Interaction::begin_frame() {
   drag_moves_.clear();
   tooltips_.clear();
   focus_tracks_.clear();
+  dispatch_tree_.clear();
+  input_handlers_.clear();
   for (auto& [key, slot] : keyed_) slot.used = false;
 }
 
@@ -129,6 +131,17 @@ std::optional<GlobalElementId> Interaction::focused_element() const {
   for (const auto& [id, element] : focus_tracks_)
     if (id == focused_) return element;
   return std::nullopt;
+}
+
+void Interaction::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
+  input_handlers_.emplace_back(handle.id(), std::move(handler));
+}
+
+std::shared_ptr<InputHandler> Interaction::focused_input_handler() const {
+  if (!focused_) return nullptr;
+  for (const auto& [id, handler] : input_handlers_)
+    if (id == *focused_) return handler;
+  return nullptr;
 }
 
 std::any* Interaction::keyed_slot(const GlobalElementId& key) {

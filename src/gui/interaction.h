@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "gui/context.h"
+#include "gui/dispatch_tree.h"
 #include "gui/element_id.h"
 #include "gui/focus.h"
 #include "gui/geometry.h"
 #include "gui/input.h"
+#include "gui/input_method.h"
 #include "gui/style.h"
 #include "gui/task.h"
 
@@ -119,6 +121,17 @@ class Interaction {
   // The element that tracked the focused handle in the last frame.
   std::optional<GlobalElementId> focused_element() const;
 
+  // ---- keys, actions and input methods: what the last frame registered
+  DispatchTree& dispatch_tree() { return dispatch_tree_; }
+  const DispatchTree& dispatch_tree() const { return dispatch_tree_; }
+  // The key contexts and action listeners from the root to the focused element.
+  DispatchPath focus_path() const { return DispatchPath(dispatch_tree_.focus_path(focused_)); }
+  // Registers the input handler of an element for this frame (paint phase); it receives
+  // typed and composed text while `handle` has the focus, until the next frame.
+  void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
+  // The handler registered for the focused handle, if any.
+  std::shared_ptr<InputHandler> focused_input_handler() const;
+
   // ---- keyed element state: kept while consecutive frames use it
   std::any* keyed_slot(const GlobalElementId& key);
   void store_keyed(GlobalElementId key, std::any value);
@@ -184,6 +197,8 @@ class Interaction {
   std::vector<DragMove> drag_moves_;
   std::vector<TooltipSource> tooltips_;
   std::vector<std::pair<FocusId, GlobalElementId>> focus_tracks_;
+  DispatchTree dispatch_tree_;
+  std::vector<std::pair<FocusId, std::shared_ptr<InputHandler>>> input_handlers_;
 
   // What outlives frames.
   // Where the pointer is taken to be before it entered and after it left.

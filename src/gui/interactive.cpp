@@ -120,4 +120,27 @@ void Interactivity::paint(Bounds bounds, Window& window,
   if (focus) in.track_focus(focus->id(), id);
 }
 
+bool Interactivity::push_dispatch(Window& window) const {
+  if (key_context.empty() && actions.empty() && !focus) return false;
+  std::shared_ptr<ActionListeners> listeners;
+  if (!actions.empty()) {
+    listeners = std::make_shared<ActionListeners>();
+    // The tree belongs to the window, so the listeners may hold on to it.
+    for (const ActionListener& listener : actions)
+      listeners->on(
+          listener.type, listener.phase,
+          [&window, handler = listener.handler](const Action& action, ActionContext& acx) {
+            handler(action, acx, window, window.interaction().app());
+          });
+  }
+  std::optional<FocusId> focus_id;
+  if (focus) focus_id = focus->id();
+  window.interaction().dispatch_tree().push(key_context, std::move(listeners), focus_id);
+  return true;
+}
+
+void Interactivity::pop_dispatch(Window& window) {
+  window.interaction().dispatch_tree().pop();
+}
+
 }  // namespace halcyra::gui

@@ -1,7 +1,8 @@
 #pragma once
 // What an element does with the pointer: hover styles (its own and its group's), mouse
 // listeners in the capture or bubble phase, clicks, wheel scrolling of a scroll container,
-// typed drags and drag-move listeners, tooltips, focus tracking, occlusion and cursors.
+// typed drags and drag-move listeners, tooltips, focus tracking, occlusion and cursors; and
+// its part in key dispatch: a key context and action listeners.
 // `Interactive<Self>` adds the builder methods to an element that holds an Interactivity.
 
 #include <any>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "gui/dispatch.h"
+#include "gui/fatal.h"
 #include "gui/focus.h"
 #include "gui/input.h"
 #include "gui/interaction.h"
@@ -50,6 +53,14 @@ class Interactivity {
   std::vector<std::pair<std::type_index, Interaction::DragMoveListener>> drag_move;
   Interaction::TooltipBuilder tooltip;
   std::optional<FocusHandle> focus;
+  KeyContext key_context;
+  using ActionHandler = std::function<void(const Action&, ActionContext&, Window&, AppContext&)>;
+  struct ActionListener {
+    std::type_index type;
+    ActionPhase phase;
+    ActionHandler handler;
+  };
+  std::vector<ActionListener> actions;
 
   // Inserts the hitbox and opens the group (call before the children prepaint, with the
   // element's id pushed); `end_prepaint` closes the group.
@@ -59,6 +70,11 @@ class Interactivity {
   const Style& paint_style(const Style& style, Window& window);
   // Registers the listeners (call before the children paint, with the id pushed).
   void paint(Bounds bounds, Window& window, const std::optional<ScrollHandle>& scroll);
+  // Opens the element's node in the frame's dispatch tree when it has a key context, action
+  // listeners or a focus handle (call in the paint phase, around the children); true when it
+  // did, and `pop_dispatch` must close it.
+  bool push_dispatch(Window& window) const;
+  static void pop_dispatch(Window& window);
 
  private:
   bool needs_hitbox(const Style& style, bool scrolls) const;
@@ -138,8 +154,45 @@ class Interactive {
   Self&& track_focus(FocusHandle handle) {
     return set([&](Interactivity& i) { i.focus = handle; });
   }
+  // Identifiers separated by spaces ("Halcyra player"); a text that is not one ends the
+  // program.
+  Self&& key_context(std::string_view text) {
+    auto parsed = KeyContext::parse(text);
+    if (!parsed) detail::fatal(parsed.error().full());
+    return set([&](Interactivity& i) {
+      for (const std::string& identifier : parsed->identifiers()) i.key_context.add(identifier);
+    });
+  }
+  // `fn(const A&, Window&, AppContext&)`, or with an `ActionContext&` after the action. In the
+  // bubble phase (from the focused element up) the listener handles the action unless it
+  // calls `propagate()`, which lets the dispatch go on (and a keystroke fall through to the
+  // next binding).
+  template <typename A, typename F>
+  Self&& on_action(F fn) {
+    return add_action<A>(ActionPhase::Bubble, std::move(fn));
+  }
+  // In the capture phase (from the root down, before any bubble listener); the action goes on
+  // unless the listener calls `stop_propagation()`.
+  template <typename A, typename F>
+  Self&& capture_action(F fn) {
+    return add_action<A>(ActionPhase::Capture, std::move(fn));
+  }
 
  private:
+  template <typename A, typename F>
+  Self&& add_action(ActionPhase phase, F fn) {
+    Interactivity::ActionHandler handler =
+        [fn = std::move(fn)](const Action& action, ActionContext& acx, Window& w, AppContext& cx) {
+          const A& typed = static_cast<const A&>(action);
+          if constexpr (std::invocable<const F&, const A&, ActionContext&, Window&, AppContext&>)
+            fn(typed, acx, w, cx);
+          else
+            fn(typed, w, cx);
+        };
+    return set([&](Interactivity& i) {
+      i.actions.push_back({typeid(A), phase, std::move(handler)});
+    });
+  }
   template <typename F>
   Self&& set(F&& f) {
     Self& self = static_cast<Self&>(*this);

@@ -20,6 +20,7 @@ class KeyContext {
   void add(std::string identifier);
   bool contains(std::string_view identifier) const;
   bool empty() const { return identifiers_.empty(); }
+  const std::vector<std::string>& identifiers() const { return identifiers_; }
 
  private:
   std::vector<std::string> identifiers_;

@@ -42,6 +42,15 @@ Point TestWindow::center(const ElementId& id) const {
   return {b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
 }
 
+KeyOutcome TestWindow::key(std::string_view keystroke, std::string typed) {
+  auto stroke = Keystroke::parse(keystroke);
+  if (!stroke) {
+    std::fprintf(stderr, "%s\n", stroke.error().full().c_str());
+    std::abort();
+  }
+  return driver_.dispatch_key(KeyInput{std::move(*stroke), std::nullopt, std::move(typed)});
+}
+
 void TestWindow::move_to(Point p, std::optional<MouseButton> pressed) {
   pointer_ = p;
   driver_.dispatch(MouseMoveEvent{p, pressed});

@@ -47,6 +47,9 @@ class TestWindow {
   // Presses at `from`, moves in `steps` even steps to `to` with the button held, releases.
   void drag(Point from, Point to, int steps = 4);
   void drag(const ElementId& from, Point to, int steps = 4) { drag(center(from), to, steps); }
+  // A key press in the binding notation ("ctrl-a", "escape") with the text it types, if any;
+  // a keystroke the notation refuses ends the test program.
+  KeyOutcome key(std::string_view keystroke, std::string typed = {});
 
  private:
   Point pointer_{-1, -1};

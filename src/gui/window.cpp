@@ -46,6 +46,23 @@ QImage Window::make_target() const {
   return image;
 }
 
+KeyOutcome Window::dispatch_key(const KeyInput& key) {
+  if (!interaction_->has_app()) return KeyOutcome::Ignored;
+  return interaction_->app().update([&](AppContext& cx) {
+    DispatchPath path = interaction_->focus_path();
+    std::shared_ptr<InputHandler> input = interaction_->focused_input_handler();
+    return cx.dispatcher().dispatch_key(key, path.nodes, input.get());
+  });
+}
+
+bool Window::dispatch_action(const Action& action) {
+  if (!interaction_->has_app()) return false;
+  return interaction_->app().update([&](AppContext& cx) {
+    DispatchPath path = interaction_->focus_path();
+    return cx.dispatcher().dispatch_action(action, path.nodes);
+  });
+}
+
 void Window::draw(AnyElement root, QImage& target) {
   animation_frame_requested_ = false;
   building_.clear();

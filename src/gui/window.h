@@ -80,6 +80,17 @@ class Window {
   Interaction& interaction() { return *interaction_; }
   const Interaction& interaction() const { return *interaction_; }
 
+  // Keys and actions go along the last frame's focus path through the application's
+  // dispatcher, inside an update: bindings in precedence order until one is handled, then
+  // printable text to the focused input handler.
+  KeyOutcome dispatch_key(const KeyInput& key);
+  // True when a listener on the path or an application-wide handler handled it.
+  bool dispatch_action(const Action& action);
+  // For an element while it paints: its input handler for this frame (see Interaction).
+  void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
+    interaction_->handle_input(handle, std::move(handler));
+  }
+
   // Lays out, prepares and paints `root` into `target` (cleared first), whose size in
   // device pixels should be the viewport times the scale.
   void draw(AnyElement root, QImage& target);

@@ -79,6 +79,7 @@ void WindowDriver::draw() {
     ++frames_drawn_;
     if (present_) present_(image_);
     update_cursor();
+    update_input_state();
   }
   auto callbacks = std::exchange(next_frame_, {});
   for (auto& fn : callbacks) cx_.update([&fn](AppContext& cx) { fn(cx); });
@@ -101,6 +102,43 @@ AnyElement WindowDriver::frame_root() {
 void WindowDriver::dispatch(const InputEvent& event) {
   cx_.update([&](AppContext&) { window_.interaction().dispatch(event); });
   update_cursor();
+  update_input_state();
+}
+
+KeyOutcome WindowDriver::dispatch_key(const KeyInput& key) {
+  KeyOutcome outcome = window_.dispatch_key(key);
+  update_input_state();
+  return outcome;
+}
+
+bool WindowDriver::dispatch_action(const Action& action) {
+  bool handled = window_.dispatch_action(action);
+  update_input_state();
+  return handled;
+}
+
+bool WindowDriver::with_input_handler(const std::function<void(InputHandler&)>& fn) {
+  std::shared_ptr<InputHandler> handler = window_.interaction().focused_input_handler();
+  if (!handler) return false;
+  cx_.update([&](AppContext&) { fn(*handler); });
+  update_input_state();
+  return true;
+}
+
+void WindowDriver::update_input_state() {
+  InputState now;
+  now.focus = window_.interaction().focused();
+  if (auto handler = window_.interaction().focused_input_handler()) {
+    now.has_handler = true;
+    cx_.update([&](AppContext&) {
+      now.selection = handler->selected_text_range();
+      now.marked = handler->marked_text_range();
+    });
+  }
+  if (now == input_state_) return;
+  bool moved = now.focus != input_state_.focus;
+  input_state_ = now;
+  if (input_listener_) input_listener_(moved ? InputChange::FocusMoved : InputChange::Updated);
 }
 
 void WindowDriver::update_cursor() {

@@ -52,6 +52,20 @@ class WindowDriver {
   void set_cursor_listener(std::function<void(Cursor)> fn) { cursor_listener_ = std::move(fn); }
   Cursor cursor() const { return cursor_; }
 
+  // Keys and actions along the last frame's focus path (see Window).
+  KeyOutcome dispatch_key(const KeyInput& key);
+  bool dispatch_action(const Action& action);
+  // Runs `fn` inside an update with the focused element's input handler; false when there is
+  // none (nothing focused, or the focused element registered no handler).
+  bool with_input_handler(const std::function<void(InputHandler&)>& fn);
+
+  // What the platform's input method must hear of: the focus moved to another handle or
+  // away (it resets its composition), or the focused handler's selection or marked text
+  // changed (it queries again).
+  enum class InputChange { FocusMoved, Updated };
+  // Called after each frame and each dispatch that changed what the input method sees.
+  void set_input_listener(std::function<void(InputChange)> fn) { input_listener_ = std::move(fn); }
+
   int frames_drawn() const { return frames_drawn_; }
 
  private:
@@ -59,6 +73,15 @@ class WindowDriver {
   void draw();
   AnyElement frame_root();
   void update_cursor();
+  void update_input_state();
+
+  struct InputState {
+    std::optional<FocusId> focus;
+    bool has_handler = false;
+    std::optional<Utf16Selection> selection;
+    std::optional<Utf16Range> marked;
+    friend bool operator==(const InputState&, const InputState&) = default;
+  };
 
   AppContext cx_;
   Window window_;
@@ -66,6 +89,8 @@ class WindowDriver {
   std::optional<AnyView> root_;
   std::function<void(const QImage&)> present_;
   std::function<void(Cursor)> cursor_listener_;
+  std::function<void(InputChange)> input_listener_;
+  InputState input_state_;
   Cursor cursor_ = Cursor::Default;
   std::vector<std::move_only_function<void(AppContext&)>> next_frame_;
   std::shared_ptr<Host> host_;

@@ -124,6 +124,10 @@ QScreen* screen_for(std::optional<DisplayId> id) {
   return QGuiApplication::primaryScreen();
 }
 
+QPoint rounded(Point p) {
+  return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+}
+
 Qt::CursorShape qt_cursor(Cursor cursor) {
   switch (cursor) {
     case Cursor::PointingHand:
@@ -181,12 +185,11 @@ Result<std::unique_ptr<PlatformWindow>> PlatformWindow::open(
     s.setMinimumSize(size);
     s.setMaximumSize(size);
   }
-  if (options.origin)
-    s.setGeometry(QRect(QPoint(static_cast<int>(std::lround(options.origin->x)),
-                               static_cast<int>(std::lround(options.origin->y))),
-                        size));
-  else
-    s.resize(size);
+  // Origins are the frame's, as `bounds` reports them, so that a saved origin reopens there;
+  // the platform window knows its frame once it is created.
+  s.create();
+  s.resize(size);
+  if (options.origin) s.setFramePosition(rounded(*options.origin));
   w->backing_store_->resize(size);
   AnyView root = cx.update([&](AppContext& cx) { return build(*w, cx); });
   w->driver_->set_root(std::move(root));
@@ -274,9 +277,8 @@ void PlatformWindow::set_bounds(Bounds b) {
     surface_->setMinimumSize(q);
     surface_->setMaximumSize(q);
   }
-  surface_->setGeometry(QRect(
-      QPoint(static_cast<int>(std::lround(b.origin.x)), static_cast<int>(std::lround(b.origin.y))),
-      q));
+  surface_->setFramePosition(rounded(b.origin));
+  surface_->resize(q);
 }
 
 void PlatformWindow::set_always_on_top(bool on) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "typed_text.h"
+
 namespace halcyra::gui {
 namespace {
 
@@ -26,22 +28,7 @@ KeyContext context(std::string_view text) {
   return KeyContext::parse(text).value();
 }
 
-// Records the typed text it receives.
-class TypedText : public InputHandler {
- public:
-  std::string typed;
-  std::optional<std::string> text_for_range(Utf16Range, Utf16Range*) override { return {}; }
-  std::optional<Utf16Selection> selected_text_range() override { return {}; }
-  std::optional<Utf16Range> marked_text_range() override { return {}; }
-  void unmark_text() override {}
-  void replace_text_in_range(std::optional<Utf16Range>, std::string_view text) override {
-    typed += text;
-  }
-  void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view,
-                                      std::optional<Utf16Range>) override {}
-  std::optional<Bounds> bounds_for_range(Utf16Range) override { return {}; }
-  std::optional<size_t> character_index_for_point(Point) override { return {}; }
-};
+using testing::TypedText;
 
 // A root element declaring "Halcyra <tab>" around a text field declaring "TextInput", with the
 // program's bindings: the field's first, then the application's.

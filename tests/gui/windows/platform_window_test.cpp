@@ -88,6 +88,87 @@ TEST_F(PlatformWindowTest, AsksBeforeClosingAndReportsResizes) {
   EXPECT_EQ(w->qwindow().maximumSize(), QSize(100, 140));
 }
 
+TEST_F(PlatformWindowTest, ResizesKeepTheOriginAndMovesAreReported) {
+  auto w = open({.size = {100, 100}, .origin = Point{40, 30}, .resizable = false});
+  int changes = 0;
+  auto link = w->observe_bounds([&](AppContext&) { ++changes; });
+
+  w->set_content_size({100, 160});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->bounds(), (Bounds{{40, 30}, {100, 160}}));
+  EXPECT_EQ(w->qwindow().minimumSize(), QSize(100, 160));
+  int after_resize = changes;
+  EXPECT_GE(after_resize, 1);
+
+  w->set_bounds({{70, 90}, {120, 80}});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->bounds(), (Bounds{{70, 90}, {120, 80}}));
+  EXPECT_EQ(w->qwindow().maximumSize(), QSize(120, 80));
+  EXPECT_GT(changes, after_resize);
+
+  link = Subscription();
+  int before = changes;
+  w->set_bounds({{10, 10}, {120, 80}});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes, before);
+  EXPECT_EQ(w->bounds().origin, (Point{10, 10}));
+}
+
+TEST_F(PlatformWindowTest, AResizableWindowKeepsItsFreedom) {
+  auto w = open({.size = {100, 100}});
+  QSize min = w->qwindow().minimumSize(), max = w->qwindow().maximumSize();
+  w->set_content_size({150, 120});
+  w->set_bounds({{5, 5}, {130, 110}});
+  EXPECT_EQ(w->qwindow().minimumSize(), min);
+  EXPECT_EQ(w->qwindow().maximumSize(), max);
+  EXPECT_EQ(w->bounds().size, (Size{130, 110}));
+}
+
+TEST_F(PlatformWindowTest, StaysOnTopMinimisesHidesAndShows) {
+  auto w = open({.size = {100, 100}, .always_on_top = true});
+  EXPECT_TRUE(w->qwindow().flags().testFlag(Qt::WindowStaysOnTopHint));
+  w->set_always_on_top(false);
+  EXPECT_FALSE(w->qwindow().flags().testFlag(Qt::WindowStaysOnTopHint));
+  w->set_always_on_top(true);
+  EXPECT_TRUE(w->qwindow().flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(w->visible());
+
+  w->minimize();
+  EXPECT_TRUE(w->qwindow().windowStates().testFlag(Qt::WindowMinimized));
+  w->hide();
+  EXPECT_FALSE(w->visible());
+  w->show();
+  EXPECT_TRUE(w->visible());
+  EXPECT_FALSE(w->qwindow().windowStates().testFlag(Qt::WindowMinimized));
+}
+
+TEST_F(PlatformWindowTest, AWindowOpenedHiddenShowsOnlyWhenAsked) {
+  auto w = open({.size = {100, 100}, .show = false});
+  EXPECT_FALSE(w->visible());
+  w->show();
+  EXPECT_TRUE(w->visible());
+}
+
+TEST_F(PlatformWindowTest, ASystemMoveWithoutAPressDoesNothing) {
+  auto w = open({.size = {100, 100}, .origin = Point{20, 20}});
+  w->start_system_move();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->bounds().origin, (Point{20, 20}));
+  EXPECT_TRUE(w->visible());
+}
+
+TEST_F(PlatformWindowTest, TheShouldCloseCallbackSeesTheAppAndCanHideLater) {
+  auto w = open({.size = {100, 100}});
+  PlatformWindow* raw = w.get();
+  // The callback keeps the window open and hides it itself after the update.
+  w->set_should_close([raw](AppContext& cx) {
+    cx.defer([raw](AppContext&) { raw->hide(); });
+    return false;
+  });
+  w->qwindow().close();
+  EXPECT_FALSE(w->visible());
+}
+
 TEST(Displays, HaveANameBasedUuidWhenTheirIdentityIsReadable) {
   auto a = display_uuid("Maker", "Model 27", "SN123", "DP-1");
   ASSERT_TRUE(a.has_value());

@@ -236,7 +236,7 @@ TEST_F(StateTest, AnAnimationDoesNotRestartOnRerenderAndAsksForFramesOnlyWhileIt
   app.advance(200ms);
   EXPECT_TRUE(w.tick());
   EXPECT_EQ(progress.back(), 1);
-  EXPECT_FALSE(w.tick());  // done: no more frames
+  EXPECT_FALSE(w.tick());                      // done: no more frames
   EXPECT_EQ(w.frames_requested() - asked, 2);  // one per frame drawn while moving
 }
 
