@@ -1,5 +1,7 @@
 #include "ui/text_input/text_element.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,6 +28,57 @@ std::vector<gui::TextRun> runs_for(const TextInput& field, std::string_view show
   std::erase_if(runs, [](const gui::TextRun& r) { return r.len == 0; });
   return runs;
 }
+
+// `fn`'s optional answer, asked inside an update of the field; none once it is gone.
+template <typename F>
+auto ask(const gui::WeakEntity<TextInput>& field, gui::AppContext& cx, F fn) {
+  return field.update(cx, fn).value_or(std::nullopt);
+}
+
+// The field's side of the input-method interface for one frame: each call runs inside an
+// update of the field, measured against the bounds of the paint that registered it.
+class FieldInput : public gui::InputHandler {
+ public:
+  FieldInput(gui::WeakEntity<TextInput> field, gui::Bounds bounds, gui::AppContext cx)
+      : field_(std::move(field)), bounds_(bounds), cx_(cx) {}
+
+  std::optional<std::string> text_for_range(gui::Utf16Range range,
+                                            gui::Utf16Range* actual) override {
+    return ask(field_, cx_, [&](TextInput& t, auto&) { return t.text_for_range(range, actual); });
+  }
+  std::optional<gui::Utf16Selection> selected_text_range() override {
+    return ask(field_, cx_,
+               [](TextInput& t, auto&) { return std::optional(t.selected_text_range()); });
+  }
+  std::optional<gui::Utf16Range> marked_text_range() override {
+    return ask(field_, cx_, [](TextInput& t, auto&) { return t.marked_text_range(); });
+  }
+  void unmark_text() override {
+    field_.update(cx_, [](TextInput& t, auto&) { t.unmark_text(); });
+  }
+  void replace_text_in_range(std::optional<gui::Utf16Range> range, std::string_view text) override {
+    field_.update(cx_, [&](TextInput& t, auto& cx) { t.replace_text_in_range(range, text, cx); });
+  }
+  void replace_and_mark_text_in_range(std::optional<gui::Utf16Range> range, std::string_view text,
+                                      std::optional<gui::Utf16Range> selected) override {
+    field_.update(cx_, [&](TextInput& t, auto& cx) {
+      t.replace_and_mark_text_in_range(range, text, selected, cx);
+    });
+  }
+  std::optional<gui::Bounds> bounds_for_range(gui::Utf16Range range) override {
+    return ask(field_, cx_,
+               [&](TextInput& t, auto&) { return t.bounds_for_range(range, bounds_); });
+  }
+  std::optional<std::size_t> character_index_for_point(gui::Point point) override {
+    return ask(field_, cx_,
+               [&](TextInput& t, auto&) { return t.character_index_for_point(point); });
+  }
+
+ private:
+  gui::WeakEntity<TextInput> field_;
+  gui::Bounds bounds_;
+  gui::AppContext cx_;
+};
 
 gui::Quad filled(gui::Bounds bounds, gui::Hsla color) {
   gui::Quad quad;
@@ -79,6 +132,8 @@ void TextElement::paint(gui::Bounds bounds, gui::Window& window) {
   if (!state_) return;
   PrepaintState state = *std::exchange(state_, std::nullopt);
   const TextInput& field = input_.read(cx_);
+  window.handle_input(field.focus_handle,
+                      std::make_shared<FieldInput>(input_.downgrade(), bounds, cx_));
   if (state.selection_quad) window.paint_quad(*state.selection_quad);
   window.paint_line(*state.line, bounds.origin, window.line_height());
   if (state.cursor_quad && window.interaction().is_focused(field.focus_handle))

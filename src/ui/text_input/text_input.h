@@ -104,7 +104,7 @@ class TextInput {
   void delete_to_home(gui::Context<TextInput>& cx);
   void delete_to_end(gui::Context<TextInput>& cx);
   // The desktop has no character palette to show: nothing happens.
-  void show_character_palette();
+  static void show_character_palette();
   // Line feeds of the clipboard text become spaces.
   void paste(gui::Context<TextInput>& cx);
   void cut(gui::Context<TextInput>& cx);

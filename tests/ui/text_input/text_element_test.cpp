@@ -11,61 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/view.h"
-#include "ui/text_input/text_input.h"
+#include "field_window.h"
 
 namespace halcyra::ui::text_input {
 namespace {
 
-// Hues no antialiased edge of another colour on white passes through.
-const TextInputColors COLORS{
-    .text_color = gui::rgb(0xc00000),
-    .placeholder_color = gui::rgb(0x00a000),
-    .cursor_color = gui::rgb(0x0000ff),
-    .selection_color = gui::rgb(0xffe000),
-};
-const char* const PLACEHOLDER = "Search stations or countries";
+using testing::PLACEHOLDER;
+const TextInputColors& COLORS = testing::WINDOW_COLORS;
 
-struct Root {
-  gui::Entity<TextInput> field;
-  gui::AnyElement render(gui::Window&, gui::Context<Root>& cx) {
-    return gui::div()
-        .id("root")
-        .size_full()
-        .bg(gui::white())
-        .p(10)
-        .text_size(16)
-        .child(gui::div().id("field").w(200).child(gui::AnyView(field, cx)));
-  }
-};
-
-class TextElementTest : public ::testing::Test {
+class TextElementTest : public testing::FieldWindowTest {
  protected:
-  void show(std::string text) {
-    field.emplace(app.cx().new_entity<TextInput>(
-        [&] { return TextInput(std::move(text), PLACEHOLDER, COLORS); }));
-    root.emplace(app.cx().new_entity<Root>([&] { return Root{*field}; }));
-    w.show(gui::AnyView(*root, app.cx()));
-    ASSERT_TRUE(w.tick());
-  }
-  template <typename F>
-  void edit(F&& fn) {
-    field->update(app.cx(), std::forward<F>(fn));
-    w.tick();
-  }
-  void focus() {
-    w.window().interaction().focus(state().focus_handle);
-    w.tick();
-  }
-  const TextInput& state() { return field->read(app.cx()); }
-  gui::Bounds bounds() { return w.bounds("field"); }
-  // Window x of a byte offset on the painted line.
-  float x_of(std::size_t offset) {
-    return bounds().left() + state().last_layout->x_for_index(offset);
-  }
   QColor pixel(float x, float y) {
     return w.driver().image().pixelColor(static_cast<int>(x), static_cast<int>(y));
   }
@@ -108,11 +63,6 @@ class TextElementTest : public ::testing::Test {
       if (std::abs(static_cast<float>(pc[i]) - (255 - (255 - cc[i]) * t)) > 12) return false;
     return true;
   }
-
-  gui::TestApp app{gui::TestApp::Platform::QtGui};
-  gui::testing::TestWindow w{app.cx(), {300, 60}};
-  std::optional<gui::Entity<TextInput>> field;
-  std::optional<gui::Entity<Root>> root;
 };
 
 TEST_F(TextElementTest, TheElementIsOneLineAcrossItsParent) {
@@ -174,7 +124,7 @@ TEST_F(TextElementTest, NewColoursShowAtTheNextPaint) {
   const gui::Hsla green = gui::rgb(0x00c000);
   field->update(app.cx(),
                 [&](TextInput& t, gui::Context<TextInput>&) { t.colors.text_color = green; });
-  root->update(app.cx(), [](Root&, gui::Context<Root>& cx) { cx.notify(); });
+  root->update(app.cx(), [](testing::Root&, gui::Context<testing::Root>& cx) { cx.notify(); });
   ASSERT_TRUE(w.tick());
   EXPECT_EQ(count_in_field(COLORS.text_color), 0);
   EXPECT_GT(count_in_field(green), 20);
