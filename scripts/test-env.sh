@@ -3,6 +3,8 @@
 # and private folders and stopped on exit.
 export QT_QPA_PLATFORM=offscreen
 export HALCYRA_TEST_ROOT=$ROOT
+# Read only by thread-sanitizer builds.
+export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp ${TSAN_OPTIONS:-}"
 # Tests never touch the user's own folders.
 SANDBOX=$(mktemp -d /tmp/halcyra-test.XXXXXX)
 PEERS=()

@@ -187,5 +187,22 @@ TEST_F(InteractionTest, TheCursorIsTheTopmostHoveredElementsOne) {
   EXPECT_EQ(w.driver().cursor(), Cursor::Text);
 }
 
+TEST(Clickables, NeedAnElementIdOfTheirOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto draw = [] {
+    TestApp app{TestApp::Platform::QtGui};
+    TestWindow w{app.cx(), {100, 100}};
+    auto scene = app.cx().new_entity<Scene>([] {
+      return Scene{[](Window&, Context<Scene>&) {
+        return div().id("parent").child(
+            div().w(10).h(10).on_click([](const ClickEvent&, Window&, AppContext&) {}));
+      }};
+    });
+    w.show(AnyView(scene, app.cx()));
+    w.tick();
+  };
+  EXPECT_DEATH(draw(), "needs an element id");
+}
+
 }  // namespace
 }  // namespace halcyra::gui

@@ -184,6 +184,77 @@ TEST_F(StateTest, ATooltipAppearsAfterTheDelayOnlyWhenItsBuilderGivesOne) {
   EXPECT_FALSE(w.has("tip"));
 }
 
+struct Card {
+  AnyElement render(Window&, Context<Card>&) {
+    return div().id("tip").w(120).h(30).bg(Hsla{0.66f, 1, 0.5f, 1});
+  }
+};
+
+TEST_F(StateTest, ATooltipIsDrawnNearThePointerInsideTheWindowAndGoesWhenThePointerLeaves) {
+  int built = 0;
+  show([&](Window&, Context<Scene>&) {
+    auto tip = [&](Window&, AppContext& cx) -> std::optional<AnyView> {
+      ++built;
+      return AnyView(cx.new_entity<Card>([] { return Card{}; }), cx);
+    };
+    return div()
+        .size_full()
+        .child(div().id("top-left").absolute().top(0).left(0).w(40).h(40).tooltip(tip))
+        .child(div().id("bottom-right").absolute().bottom(0).right(0).w(40).h(40).tooltip(tip));
+  });
+  const float M = TOOLTIP_MARGIN;
+  struct Case {
+    const char* element;
+    Point origin;  // of the tooltip
+  };
+  const std::vector<Case> cases = {
+      {"top-left", Point{20, 20} + TOOLTIP_OFFSET},
+      // Pushed back from the edges it would cross.
+      {"bottom-right", {200 - M - 120, 200 - M - 30}},
+  };
+  for (const Case& c : cases) {
+    built = 0;
+    w.hover(c.element);
+    app.advance(TOOLTIP_DELAY);
+    ASSERT_TRUE(w.tick()) << c.element;
+    ASSERT_TRUE(w.has("tip")) << c.element;
+    EXPECT_EQ(w.bounds("tip"), (Bounds{c.origin, {120, 30}})) << c.element;
+    EXPECT_TRUE(w.element("tip").drawn);
+    Point inside = w.center("tip");
+    QColor pixel =
+        w.driver().image().pixelColor(static_cast<int>(inside.x), static_cast<int>(inside.y));
+    EXPECT_GT(pixel.blue(), 200) << c.element;
+    EXPECT_LT(pixel.red(), 40) << c.element;
+    // Resting on the same element builds nothing new.
+    w.move_to(w.center(c.element) + Point{1, 1});
+    app.advance(TOOLTIP_DELAY);
+    EXPECT_EQ(built, 1) << c.element;
+
+    w.leave();
+    EXPECT_TRUE(w.tick());
+    EXPECT_FALSE(w.has("tip")) << c.element;
+    app.advance(TOOLTIP_DELAY);
+    EXPECT_FALSE(w.tick());
+    EXPECT_EQ(built, 1) << c.element;
+  }
+}
+
+TEST_F(StateTest, APressHidesTheTooltip) {
+  show([&](Window&, Context<Scene>&) {
+    return div().id("button").size_full().tooltip(
+        [](Window&, AppContext& cx) -> std::optional<AnyView> {
+          return AnyView(cx.new_entity<Card>([] { return Card{}; }), cx);
+        });
+  });
+  w.hover("button");
+  app.advance(TOOLTIP_DELAY);
+  w.tick();
+  ASSERT_TRUE(w.has("tip"));
+  w.press(w.center("button"));
+  w.tick();
+  EXPECT_FALSE(w.has("tip"));
+}
+
 struct Count {
   int value = 0;
 };

@@ -1,19 +1,25 @@
 // The real window on a real X server: an Xvfb started by the test on a free display opens
-// the window through the xcb platform, which draws one frame; the screen is read back.
+// the window through the xcb platform, which draws one frame; the screen is read back. The
+// window functions are checked against what the server reports.
 
+#include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +27,15 @@
 #include "gui/test_app.h"
 #include "gui/testing.h"
 #include "gui/window_host_qt.h"
+
+// The xcb platform's D-Bus thread keeps a read buffer that libdbus never frees. Matching
+// it needs the full allocation stack.
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6DBus.so\n";
+}
 
 namespace halcyra::gui {
 namespace {
@@ -122,6 +137,109 @@ TEST(XvfbSmoke, OpensTheWindowWithItsOptionsDrawsAFrameAndReadsItBack) {
   int drawn = w.driver().frames_drawn();
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(w.driver().frames_drawn(), drawn);
+}
+
+// Runs the event loop until `done` holds or 5 s have passed; true when it holds.
+bool settle(const std::function<bool()>& done) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return result;
+}
+
+// Whether the server holds the window manager state `state` on the window.
+bool has_wm_state(QWindow& window, const char* state) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  xcb_atom_t wanted = atom(c, state);
+  auto cookie = xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()),
+                                 atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+  bool found = false;
+  if (reply) {
+    auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(reply));
+    int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+    found = std::find(atoms, atoms + count, wanted) != atoms + count;
+  }
+  std::free(reply);
+  return found;
+}
+
+// The window's content origin and size as the server has them.
+Bounds server_geometry(QWindow& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11->connection();
+  auto w = static_cast<xcb_window_t>(window.winId());
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+  xcb_window_t root = g ? g->root : XCB_NONE;
+  xcb_translate_coordinates_reply_t* t =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+  Bounds b;
+  if (g && t)
+    b = {{static_cast<float>(t->dst_x), static_cast<float>(t->dst_y)},
+         {static_cast<float>(g->width), static_cast<float>(g->height)}};
+  std::free(g);
+  std::free(t);
+  return b;
+}
+
+TEST(XvfbWindow, MovesResizesStaysOnTopHidesAndShowsOnTheServer) {
+  if (!XvfbEnvironment::running) GTEST_SKIP() << "Xvfb could not be started";
+  TestApp app{TestApp::Platform::QtGui};
+  auto panel = app.cx().new_entity<Panel>([] { return Panel{}; });
+  auto opened =
+      PlatformWindow::open(app.cx(),
+                           {.size = {120, 80},
+                            .origin = Point{50, 40},
+                            .frameless = true,
+                            .resizable = false,
+                            .always_on_top = true},
+                           [&](PlatformWindow&, AppContext& cx) { return AnyView(panel, cx); });
+  ASSERT_TRUE(opened.has_value());
+  PlatformWindow& w = **opened;
+  QWindow& q = w.qwindow();
+  ASSERT_TRUE(settle([&] { return q.isExposed() && w.driver().frames_drawn() > 0; }));
+  EXPECT_EQ(server_geometry(q), (Bounds{{50, 40}, {120, 80}}));
+  EXPECT_TRUE(has_wm_state(q, "_NET_WM_STATE_ABOVE"));
+
+  int changes = 0;
+  auto link = w.observe_bounds([&](AppContext&) { ++changes; });
+  w.set_bounds({{200, 150}, {140, 90}});
+  // The server's notices of the move and the resize reach the observer.
+  EXPECT_TRUE(settle([&] { return changes >= 1; }));
+  EXPECT_EQ(server_geometry(q), (Bounds{{200, 150}, {140, 90}}));
+  EXPECT_EQ(w.bounds(), (Bounds{{200, 150}, {140, 90}}));
+  // The frame at the new size reaches the server.
+  EXPECT_TRUE(settle([&] { return w.driver().image().size() == QSize(140, 90); }));
+
+  int before = changes;
+  w.set_content_size({140, 120});
+  EXPECT_TRUE(settle([&] { return changes > before; }));
+  EXPECT_EQ(server_geometry(q), (Bounds{{200, 150}, {140, 120}}));
+  EXPECT_EQ(w.bounds().origin, (Point{200, 150}));
+
+  // No button is pressed: the move asks nothing of the server and the window stays.
+  w.start_system_move();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(server_geometry(q).origin, (Point{200, 150}));
+
+  w.hide();
+  EXPECT_TRUE(settle([&] { return !q.isExposed(); }));
+  EXPECT_FALSE(w.visible());
+  w.set_always_on_top(false);
+  w.show();
+  EXPECT_TRUE(settle([&] { return q.isExposed(); }));
+  EXPECT_FALSE(has_wm_state(q, "_NET_WM_STATE_ABOVE"));
+  EXPECT_EQ(server_geometry(q), (Bounds{{200, 150}, {140, 120}}));
 }
 
 }  // namespace
