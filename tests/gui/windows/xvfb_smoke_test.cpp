@@ -28,6 +28,7 @@
 #include "gui/test_app.h"
 #include "gui/testing.h"
 #include "gui/window_host_qt.h"
+#include "open_window.h"
 
 // The xcb platform's D-Bus thread keeps a read buffer that libdbus never frees. Matching
 // it needs the full allocation stack.
@@ -110,11 +111,7 @@ struct Xvfb : ::testing::Test {
     app.reset();
   }
   std::unique_ptr<PlatformWindow> open(PlatformWindowOptions options) {
-    auto opened =
-        PlatformWindow::open(app->cx(), std::move(options),
-                             [&](PlatformWindow&, AppContext& cx) { return AnyView(*panel, cx); });
-    EXPECT_TRUE(opened.has_value());
-    return opened ? std::move(*opened) : nullptr;
+    return testing::open_window(app->cx(), std::move(options), *panel);
   }
 };
 
