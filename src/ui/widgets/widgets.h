@@ -1,0 +1,46 @@
+#pragma once
+// Element builders that several views share: an icon, a spinner, a station's logo box,
+// equalizer bars and a one-line text that shows its whole text in a tooltip when cut.
+// Called while a view renders, on the main thread; sizes are logical points.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "gui/animation.h"
+#include "gui/color.h"
+#include "gui/context.h"
+#include "gui/div.h"
+#include "gui/element_id.h"
+#include "gui/svg.h"
+#include "gui/window.h"
+#include "station/station.h"
+#include "theme/theme.h"
+
+namespace halcyra::ui::widgets {
+
+// The built-in icon "icons/{name}.svg", drawn in the element's text colour; the caller
+// sets its size and colour.
+gui::Svg icon(std::string_view name);
+
+// The "spinner" icon, size × size in `color`, turning in eight steps per 0.8 s while shown.
+gui::AnimationElement spinner(gui::ElementId id, gui::Hsla color, float size);
+
+// The rotation of the spinner at `progress` (0..1) through its turn: whole eighths only.
+float spinner_rotation(float progress);
+
+// A size × size box with the station's logo (flattened onto white), or the antenna icon
+// while there is none: no logo address, still loading or failed.
+gui::Div station_logo(const station::Station& station, const theme::Theme& theme, float size,
+                      float radius, gui::AppContext& cx);
+
+// Paints five rounded bars standing on the bottom of `bounds`, 3.5 apart, each as high as its
+// level (clamped to 0..1) allows above a floor of 12 % of the height.
+void paint_equalizer(gui::Bounds bounds, const std::array<float, 5>& levels, gui::Hsla color,
+                     gui::Window& window);
+
+// `text` on one line in the inherited font, cut with "…" when too long; only then does the
+// box with `id` show the whole text in a tooltip.
+gui::Div one_line_text(gui::ElementId id, std::string text);
+
+}  // namespace halcyra::ui::widgets
