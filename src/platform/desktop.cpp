@@ -1,0 +1,50 @@
+#include "platform/desktop.h"
+
+#include <QApplication>
+
+#include "gui/appearance.h"
+#include "gui/menu.h"
+#include "gui/open_url.h"
+#include "update_check/version.h"
+
+namespace halcyra::platform::imp {
+
+namespace {
+
+struct MainMenu {
+  std::unique_ptr<gui::MenuSet> menus;
+};
+
+bool has_widgets_application() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace
+
+void set_dark_appearance(bool dark) {
+  if (has_widgets_application()) gui::set_dark_appearance(dark);
+}
+
+void show_about_panel() {
+  if (has_widgets_application()) gui::show_about_dialog("Halcyra", update_check::RUNNING_VERSION);
+}
+
+void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::MenuSet> menus) {
+  cx.set_global(MainMenu{std::move(menus)});
+}
+
+gui::MenuSet* main_menu(const gui::AppContext& cx) {
+  const auto* menu = cx.try_global<MainMenu>();
+  return menu ? menu->menus.get() : nullptr;
+}
+
+void set_menu_checkmarks(const gui::AppContext& cx, const std::vector<std::string>& on,
+                         const std::vector<std::string>& off) {
+  if (auto* menus = main_menu(cx)) menus->set_checkmarks(on, off);
+}
+
+gui::Task<bool> is_spotify_installed(gui::AppContext& cx) {
+  return gui::has_url_scheme_handler(cx, "spotify");
+}
+
+}  // namespace halcyra::platform::imp

@@ -1,0 +1,33 @@
+#pragma once
+// Remembering where the main window stands: its origin and the UUID text of its display,
+// written into the settings once the window has rested for SAVE_DELAY. Main thread.
+
+#include <chrono>
+
+#include "gui/context.h"
+#include "gui/task.h"
+#include "settings/window.h"
+
+namespace halcyra::gui {
+class PlatformWindow;
+}
+
+namespace halcyra::window_position {
+
+inline constexpr std::chrono::milliseconds SAVE_DELAY{500};
+
+// Application-wide, created on first use: the save still waiting, if any. Replacing it
+// cancels that save.
+struct PendingSave {
+  gui::Task<void> task;
+};
+
+// The window's origin in screen points, with its display's UUID text when it is on a
+// connected display whose identity is readable.
+settings::WindowPosition position_of(const gui::PlatformWindow& window);
+
+// Called after every move or resize: saves the window's position SAVE_DELAY after the last
+// change, unless it is the saved one. Needs the settings global; nothing without it.
+void save_soon(const gui::PlatformWindow& window, gui::AppContext& cx);
+
+}  // namespace halcyra::window_position
