@@ -16,6 +16,7 @@ struct MouseDownEvent {
   Point position;
   MouseButton button = MouseButton::Left;
   int click_count = 1;
+  bool shift = false;  // Shift was held
 };
 
 struct MouseUpEvent {

@@ -41,11 +41,13 @@ class PlatformWindow::Surface : public QWindow {
   void moveEvent(QMoveEvent*) override { owner_.bounds_changed(); }
   void mousePressEvent(QMouseEvent* event) override {
     if (auto button = button_of(event->button()))
-      owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 1});
+      owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 1,
+                                              event->modifiers().testFlag(Qt::ShiftModifier)});
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (auto button = button_of(event->button()))
-      owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 2});
+      owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 2,
+                                              event->modifiers().testFlag(Qt::ShiftModifier)});
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (auto button = button_of(event->button()))

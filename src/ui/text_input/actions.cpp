@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "gui/fatal.h"
+
 namespace halcyra::ui::text_input {
 
 namespace {
@@ -55,6 +57,12 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
           bind<ShowCharacterPalette>("ctrl-cmd-space"),
       },
   }};
+}
+
+void bind_keys(gui::AppContext& cx) {
+  for (std::vector<gui::BindingSpec>& batch : key_bindings())
+    if (auto added = cx.bind_keys(std::move(batch)); !added)
+      gui::detail::fatal(added.error().full());
 }
 
 }  // namespace halcyra::ui::text_input

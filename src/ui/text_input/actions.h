@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/action.h"
+#include "gui/context.h"
 #include "gui/keymap.h"
 
 namespace halcyra::ui::text_input {
@@ -48,5 +49,7 @@ inline constexpr const char* KEY_CONTEXT = "TextInput";
 
 // The field's 35 bindings in the order they are added: a batch of 15, then one of 20.
 std::array<std::vector<gui::BindingSpec>, 2> key_bindings();
+// Adds both batches to the application's key map; a binding it refuses ends the program.
+void bind_keys(gui::AppContext& cx);
 
 }  // namespace halcyra::ui::text_input

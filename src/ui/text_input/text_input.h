@@ -53,6 +53,11 @@ class TextInput {
   // The owner may replace these at any time; the next paint uses them.
   TextInputColors colors;
 
+  // A full-width container in the key context "TextInput" that tracks the focus handle,
+  // shows the I-beam cursor, answers the field's actions and the left mouse button, and
+  // holds the field's `TextElement`.
+  gui::AnyElement render(gui::Window& window, gui::Context<TextInput>& cx);
+
   // Empties the field and forgets its geometry; emits `Changed` and repaints.
   void reset(gui::Context<TextInput>& cx);
 
@@ -99,7 +104,7 @@ class TextInput {
   void delete_to_home(gui::Context<TextInput>& cx);
   void delete_to_end(gui::Context<TextInput>& cx);
   // The desktop has no character palette to show: nothing happens.
-  void show_character_palette();
+  static void show_character_palette();
   // Line feeds of the clipboard text become spaces.
   void paste(gui::Context<TextInput>& cx);
   void cut(gui::Context<TextInput>& cx);
