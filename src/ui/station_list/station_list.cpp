@@ -87,14 +87,15 @@ StationList::StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHan
 
 StationList StationList::create(gui::Entity<player::RadioPlayer> player,
                                 gui::ScrollHandle list_scroll, gui::Window& window,
-                                gui::Context<StationList>& cx, monitor::Prober probe) {
+                                gui::Context<StationList>& cx, monitor::Prober probe,
+                                monitor::TitleCache& cache) {
   const theme::CurrentTheme current = theme::Theme::current(cx);
   if (current.morphing) window.request_animation_frame();
   auto search = cx.new_entity<text_input::TextInput>([&] {
     return text_input::TextInput(cx.global<settings::Settings>().search_query,
                                  std::string(SEARCH_PLACEHOLDER), field_colors(current.theme));
   });
-  auto monitor = monitor::StationMonitor::create(cx, std::move(probe));
+  auto monitor = monitor::StationMonitor::create(cx, std::move(probe), cache);
   StationList list(std::move(player), std::move(list_scroll), std::move(monitor), search);
 
   list.subscriptions.push_back(cx.subscribe<text_input::Changed>(

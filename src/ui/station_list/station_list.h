@@ -41,11 +41,13 @@ inline constexpr std::chrono::milliseconds VISIBLE_ROWS_INTERVAL{250};
 class StationList {
  public:
   // The list of a newly entered stations tab: its field holds the saved search text, its
-  // monitor (probing with `probe`) starts polling and the visible-rows ticker starts.
+  // monitor (probing with `probe`, sharing `cache`) starts polling and the visible-rows
+  // ticker starts.
   // `list_scroll` is shared with the caller, so the offset outlives the list.
   static StationList create(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
                             gui::Window& window, gui::Context<StationList>& cx,
-                            monitor::Prober probe = monitor::probe_title);
+                            monitor::Prober probe = monitor::probe_title,
+                            monitor::TitleCache& cache = monitor::CACHE);
 
   StationList(StationList&&) = default;
   StationList& operator=(StationList&&) = default;
