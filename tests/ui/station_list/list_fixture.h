@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,8 +31,7 @@ namespace halcyra::ui::station_list::testing {
 
 using namespace std::chrono_literals;
 
-// Answers title probes from a script; probes of other stations find nothing. Can hold
-// every probe until released.
+// Answers title probes from a script; probes of other stations find nothing.
 class ScriptedProber {
  public:
   monitor::Prober prober() {
@@ -43,27 +41,15 @@ class ScriptedProber {
     std::lock_guard lock(mutex_);
     answers_[std::string(url)] = std::move(title);
   }
-  void hold() {
-    std::lock_guard lock(mutex_);
-    held_ = true;
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    held_ = false;
-    changed_.notify_all();
-  }
 
  private:
   std::optional<std::string> answer(const std::string& url) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !held_; });
+    std::lock_guard lock(mutex_);
     auto found = answers_.find(url);
     return found == answers_.end() ? std::nullopt : found->second;
   }
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::map<std::string, std::optional<std::string>> answers_;
-  bool held_ = false;
 };
 
 // The list and the overlay drawn as the root view stacks them, recording every selection.
@@ -90,9 +76,6 @@ class ListFixture : public ::testing::Test {
     images::Images& logos = app.cx().default_global<images::Images>();
     for (const station::Station& s : station::STATIONS)
       if (s.logo) logos.entries[std::string(*s.logo)].state = images::Entry::Failed{};
-  }
-  ~ListFixture() override {
-    if (prober_held) prober.release();
   }
 
   // Opens the tab with `settings` changed first by `prepare`.
@@ -163,7 +146,6 @@ class ListFixture : public ::testing::Test {
   gui::TestApp app{gui::TestApp::Platform::QtGui};
   gui::testing::TestWindow w{app.cx(), {350, 566}, std::make_shared<assets::Assets>()};
   gui::ScrollHandle scroll;
-  bool prober_held = false;
   std::optional<gui::Entity<player::RadioPlayer>> player;
   std::optional<gui::Entity<Tab>> tab;
 };
