@@ -4,13 +4,13 @@
 
 #include "gui/canvas.h"
 #include "theme/theme.h"
+#include "ui/scroll_area/scroll_area.h"
 #include "ui/widgets/widgets.h"
 
 namespace halcyra::ui::station_list {
 namespace {
 
-// The reach of the list's edge fades.
-constexpr float FADE_HEIGHT = 28;
+using scroll_area::FADE_HEIGHT;
 
 float fraction(float distance) {
   return std::clamp(distance / FADE_HEIGHT, 0.0f, 1.0f);

@@ -79,7 +79,7 @@ gui::Div empty_state(std::string_view query, const theme::Theme& theme) {
 StationList::StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
                          gui::Entity<monitor::StationMonitor> monitor,
                          gui::Entity<text_input::TextInput> search)
-    : scroll_area{std::move(list_scroll), {}},
+    : scroll_area(std::move(list_scroll)),
       player(std::move(player)),
       monitor(std::move(monitor)),
       search(std::move(search)),
@@ -195,8 +195,13 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
                            .pb(10)
                            .on_scroll_wheel(std::move(check_scrolled))
                            .children(std::move(children));
-  gui::Div list_box = gui::div().relative().flex_1().min_h(0).child(std::move(scrolling));
-  scroll_area.last_offset = scroll_area.handle.offset();
+  auto area_of = [](StationList& l) -> scroll_area::ScrollArea& { return l.scroll_area; };
+  gui::Div list_box = gui::div()
+                          .relative()
+                          .flex_1()
+                          .min_h(0)
+                          .child(std::move(scrolling))
+                          .children(scroll_area.overlays(theme.background, theme, area_of, cx));
 
   gui::Div root =
       gui::div().relative().size_full().flex().flex_col().pt(50).child(std::move(list_box));

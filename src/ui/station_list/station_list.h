@@ -20,6 +20,7 @@
 #include "player/radio_player.h"
 #include "station/station.h"
 #include "theme/theme.h"
+#include "ui/scroll_area/scroll_area.h"
 #include "ui/text_input/text_input.h"
 
 namespace halcyra::ui::station_list {
@@ -36,14 +37,6 @@ using EqualizerSlots = std::shared_ptr<std::vector<gui::Bounds>>;
 inline constexpr std::string_view SEARCH_PLACEHOLDER = "Search stations or countries";
 // How often the monitor learns which stations are on screen.
 inline constexpr std::chrono::milliseconds VISIBLE_ROWS_INTERVAL{250};
-
-// The list's scroll state: the shared handle and the offset its last render drew at.
-struct ListScroll {
-  gui::ScrollHandle handle;
-  gui::Point last_offset;
-  // Scrolled since the last render: the list renders again.
-  bool offset_changed() const { return handle.offset() != last_offset; }
-};
 
 class StationList {
  public:
@@ -75,7 +68,7 @@ class StationList {
   std::vector<gui::Subscription> subscriptions;
   // The stations matching the field's text; none until the next render computes them.
   std::optional<std::vector<const station::Station*>> matches;
-  ListScroll scroll_area;
+  scroll_area::ScrollArea scroll_area;
   gui::Task<void> ticker;
   gui::Entity<player::RadioPlayer> player;
   gui::Entity<monitor::StationMonitor> monitor;
