@@ -12,6 +12,7 @@
 #include "gui/div.h"
 #include "gui/test_app.h"
 #include "gui/window_host_qt.h"
+#include "open_window.h"
 
 namespace halcyra::gui {
 namespace {
@@ -27,11 +28,7 @@ struct PlatformWindowTest : ::testing::Test {
   Entity<Panel> panel = app.cx().new_entity<Panel>([] { return Panel{}; });
 
   std::unique_ptr<PlatformWindow> open(PlatformWindowOptions options) {
-    auto w = PlatformWindow::open(
-        app.cx(), std::move(options),
-        [this](PlatformWindow&, AppContext& cx) { return AnyView(panel, cx); });
-    EXPECT_TRUE(w.has_value());
-    return w ? std::move(*w) : nullptr;
+    return testing::open_window(app.cx(), std::move(options), panel);
   }
 };
 

@@ -19,6 +19,7 @@
 #include "gui/div.h"
 #include "gui/test_app.h"
 #include "gui/window_host_qt.h"
+#include "open_window.h"
 #include "scene.h"
 
 namespace halcyra::gui {
@@ -35,11 +36,8 @@ struct QtInputTest : ::testing::Test {
 
   void open(std::function<AnyElement(Window&, Context<Scene>&)> build, Size size = {200, 200}) {
     scene = app.cx().new_entity<Scene>([&] { return Scene{std::move(build)}; });
-    auto opened =
-        PlatformWindow::open(app.cx(), {.size = size, .resizable = false},
-                             [&](PlatformWindow&, AppContext& cx) { return AnyView(*scene, cx); });
-    ASSERT_TRUE(opened.has_value());
-    w = std::move(*opened);
+    w = testing::open_window(app.cx(), {.size = size, .resizable = false}, *scene);
+    ASSERT_TRUE(w);
     ASSERT_TRUE(w->driver().draw_if_needed());
   }
   QPointF center(const ElementId& id) const {

@@ -21,12 +21,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gui/div.h"
 #include "gui/test_app.h"
 #include "gui/testing.h"
 #include "gui/window_host_qt.h"
+#include "open_window.h"
 
 // The xcb platform's D-Bus thread keeps a read buffer that libdbus never frees. Matching
 // it needs the full allocation stack.
@@ -95,22 +97,33 @@ struct Panel {
   }
 };
 
-TEST(XvfbSmoke, OpensTheWindowWithItsOptionsDrawsAFrameAndReadsItBack) {
-  if (!XvfbEnvironment::running) GTEST_SKIP() << "Xvfb could not be started";
-  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
-  TestApp app{TestApp::Platform::QtGui};
-  auto panel = app.cx().new_entity<Panel>([] { return Panel{}; });
-  auto opened =
-      PlatformWindow::open(app.cx(),
-                           {.size = {120, 80},
-                            .origin = Point{100, 100},
-                            .title = "Halcyra",
-                            .frameless = true,
-                            .resizable = false,
-                            .app_id = "halcyra"},
-                           [&](PlatformWindow&, AppContext& cx) { return AnyView(panel, cx); });
-  ASSERT_TRUE(opened.has_value());
-  PlatformWindow& w = **opened;
+struct Xvfb : ::testing::Test {
+  std::optional<TestApp> app;
+  std::optional<Entity<Panel>> panel;
+  void SetUp() override {
+    if (!XvfbEnvironment::running) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+    app.emplace(TestApp::Platform::QtGui);
+    panel = app->cx().new_entity<Panel>([] { return Panel{}; });
+  }
+  void TearDown() override {
+    panel.reset();
+    app.reset();
+  }
+  std::unique_ptr<PlatformWindow> open(PlatformWindowOptions options) {
+    return testing::open_window(app->cx(), std::move(options), *panel);
+  }
+};
+
+TEST_F(Xvfb, OpensTheWindowWithItsOptionsDrawsAFrameAndReadsItBack) {
+  auto window = open({.size = {120, 80},
+                      .origin = Point{100, 100},
+                      .title = "Halcyra",
+                      .frameless = true,
+                      .resizable = false,
+                      .app_id = "halcyra"});
+  ASSERT_TRUE(window);
+  PlatformWindow& w = *window;
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while ((w.driver().frames_drawn() == 0 || !w.qwindow().isExposed()) &&
@@ -192,20 +205,14 @@ Bounds server_geometry(QWindow& window) {
   return b;
 }
 
-TEST(XvfbWindow, MovesResizesStaysOnTopHidesAndShowsOnTheServer) {
-  if (!XvfbEnvironment::running) GTEST_SKIP() << "Xvfb could not be started";
-  TestApp app{TestApp::Platform::QtGui};
-  auto panel = app.cx().new_entity<Panel>([] { return Panel{}; });
-  auto opened =
-      PlatformWindow::open(app.cx(),
-                           {.size = {120, 80},
-                            .origin = Point{50, 40},
-                            .frameless = true,
-                            .resizable = false,
-                            .always_on_top = true},
-                           [&](PlatformWindow&, AppContext& cx) { return AnyView(panel, cx); });
-  ASSERT_TRUE(opened.has_value());
-  PlatformWindow& w = **opened;
+TEST_F(Xvfb, MovesResizesStaysOnTopHidesAndShowsOnTheServer) {
+  auto window = open({.size = {120, 80},
+                      .origin = Point{50, 40},
+                      .frameless = true,
+                      .resizable = false,
+                      .always_on_top = true});
+  ASSERT_TRUE(window);
+  PlatformWindow& w = *window;
   QWindow& q = w.qwindow();
   ASSERT_TRUE(settle([&] { return q.isExposed() && w.driver().frames_drawn() > 0; }));
   EXPECT_EQ(server_geometry(q), (Bounds{{50, 40}, {120, 80}}));
