@@ -128,6 +128,14 @@ QPoint rounded(Point p) {
   return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
 }
 
+// Origins are the frame's, as `bounds` reports them, so that a saved origin reopens there.
+// One request for both: the window's own position and size are stale until the server
+// confirms a change, so a move followed by a resize could undo the move.
+void place(QWindow& window, Point frame_origin, QSize size) {
+  QMargins frame = window.frameMargins();
+  window.setGeometry(QRect(rounded(frame_origin) + QPoint(frame.left(), frame.top()), size));
+}
+
 Qt::CursorShape qt_cursor(Cursor cursor) {
   switch (cursor) {
     case Cursor::PointingHand:
@@ -185,11 +193,12 @@ Result<std::unique_ptr<PlatformWindow>> PlatformWindow::open(
     s.setMinimumSize(size);
     s.setMaximumSize(size);
   }
-  // Origins are the frame's, as `bounds` reports them, so that a saved origin reopens there;
-  // the platform window knows its frame once it is created.
+  // The platform window knows its frame once it is created.
   s.create();
-  s.resize(size);
-  if (options.origin) s.setFramePosition(rounded(*options.origin));
+  if (options.origin)
+    place(s, *options.origin, size);
+  else
+    s.resize(size);
   w->backing_store_->resize(size);
   AnyView root = cx.update([&](AppContext& cx) { return build(*w, cx); });
   w->driver_->set_root(std::move(root));
@@ -277,8 +286,7 @@ void PlatformWindow::set_bounds(Bounds b) {
     surface_->setMinimumSize(q);
     surface_->setMaximumSize(q);
   }
-  surface_->setFramePosition(rounded(b.origin));
-  surface_->resize(q);
+  place(*surface_, b.origin, q);
 }
 
 void PlatformWindow::set_always_on_top(bool on) {
