@@ -40,7 +40,7 @@ class TextInput {
   // The caret at the end of `content`; a new focus handle.
   TextInput(std::string content, std::string placeholder, TextInputColors colors);
 
-  // Never empty; every edit replaces it whole, so a reader may keep what it read.
+  // Never null; every edit replaces it whole, so a reader may keep what it read.
   std::shared_ptr<const std::string> content;
   std::string placeholder;
   gui::FocusHandle focus_handle;
@@ -137,8 +137,9 @@ class TextInput {
 
  private:
   ByteRange range_to_replace(std::optional<gui::Utf16Range> range) const;
-  // `content` with `range` replaced by `text`.
+  // Makes `content` a new string with `range` replaced by `text`.
   void splice(ByteRange range, std::string_view text);
+  // Emits `Changed`, then asks for a repaint.
   void changed(gui::Context<TextInput>& cx);
   // Widens a collapsed selection to `offset`, then deletes the selection.
   void delete_towards(std::size_t offset, gui::Context<TextInput>& cx);
