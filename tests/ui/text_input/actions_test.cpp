@@ -63,7 +63,7 @@ TEST(TextInputBindings, EveryKeyReachesItsActionInsideTheField) {
   gui::Keymap keymap;
   const auto batches = key_bindings();
   EXPECT_EQ(batches[0].size(), 15u);
-  EXPECT_EQ(batches[1].size(), 20u);
+  EXPECT_EQ(batches[1].size(), 13u);
   for (const auto& batch : batches) ASSERT_TRUE(keymap.add(batch));
 
   struct Case {
@@ -86,25 +86,18 @@ TEST(TextInputBindings, EveryKeyReachesItsActionInsideTheField) {
       {"shift-end", "SelectToEnd"},
       {"shift-down", "SelectToEnd"},
       {"escape", "Clear"},
-      {"cmd-a", "SelectAll"},
-      {"cmd-v", "Paste"},
-      {"cmd-c", "Copy"},
-      {"cmd-x", "Cut"},
-      {"cmd-left", "Home"},
-      {"cmd-right", "End"},
-      {"ctrl-a", "Home"},
-      {"ctrl-e", "End"},
-      {"cmd-shift-left", "SelectToHome"},
-      {"cmd-shift-right", "SelectToEnd"},
-      {"alt-left", "WordLeft"},
-      {"alt-right", "WordRight"},
-      {"alt-shift-left", "SelectWordLeft"},
-      {"alt-shift-right", "SelectWordRight"},
-      {"alt-backspace", "DeleteWordLeft"},
-      {"alt-delete", "DeleteWordRight"},
-      {"cmd-backspace", "DeleteToHome"},
-      {"cmd-delete", "DeleteToEnd"},
-      {"ctrl-k", "DeleteToEnd"},
+      {"ctrl-a", "SelectAll"},
+      {"ctrl-v", "Paste"},
+      {"ctrl-c", "Copy"},
+      {"ctrl-x", "Cut"},
+      {"ctrl-left", "WordLeft"},
+      {"ctrl-right", "WordRight"},
+      {"ctrl-shift-left", "SelectWordLeft"},
+      {"ctrl-shift-right", "SelectWordRight"},
+      {"ctrl-backspace", "DeleteWordLeft"},
+      {"ctrl-delete", "DeleteWordRight"},
+      {"ctrl-shift-backspace", "DeleteToHome"},
+      {"ctrl-shift-delete", "DeleteToEnd"},
       {"ctrl-cmd-space", "ShowCharacterPalette"},
   };
   const gui::KeyContext field = gui::KeyContext::parse("Halcyra stations").value();

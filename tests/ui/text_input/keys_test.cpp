@@ -55,40 +55,39 @@ TEST_F(KeysTest, KeysEditTheFocusedField) {
       {"cafe" + ACUTE, {6, 6}, false, {"backspace"}, "caf", {3, 3}, true},
       {"ab", {2, 2}, false, {"left", "x", "y"}, "axyb", {3, 3}, false},
       {"", {0, 0}, false, {"o", "k"}, "ok", {2, 2}, false},
-      {"hello, world", {12, 12}, false, {"alt-left"}, "hello, world", {7, 7}, false},
+      {"hello, world", {12, 12}, false, {"ctrl-left"}, "hello, world", {7, 7}, false},
       {"hello, world",
        {12, 12},
        false,
-       {"alt-left", "alt-left", "alt-left"},
+       {"ctrl-left", "ctrl-left", "ctrl-left"},
        "hello, world",
        {0, 0},
        false},
-      {"foo -- bar", {0, 0}, false, {"alt-right", "alt-right"}, "foo -- bar", {10, 10}, false},
+      {"foo -- bar", {0, 0}, false, {"ctrl-right", "ctrl-right"}, "foo -- bar", {10, 10}, false},
       {"one two three", {4, 7}, false, {"right"}, "one two three", {7, 7}, false},
-      {"one two three", {4, 7}, false, {"alt-right"}, "one two three", {13, 13}, false},
+      {"one two three", {4, 7}, false, {"ctrl-right"}, "one two three", {13, 13}, false},
       {"one two three", {4, 7}, true, {"left"}, "one two three", {4, 4}, true},
-      {"one two three", {4, 7}, true, {"alt-left"}, "one two three", {0, 0}, true},
+      {"one two three", {4, 7}, true, {"ctrl-left"}, "one two three", {0, 0}, true},
       {"radio", {2, 2}, false, {"up"}, "radio", {0, 0}, false},
       {"radio", {2, 2}, false, {"down"}, "radio", {5, 5}, false},
       {"radio", {2, 2}, false, {"shift-up"}, "radio", {0, 2}, true},
       {"radio", {2, 2}, false, {"shift-down"}, "radio", {2, 5}, false},
-      {"radio", {2, 2}, false, {"ctrl-a", "shift-right"}, "radio", {0, 1}, false},
-      {"radio", {2, 2}, false, {"cmd-a"}, "radio", {0, 5}, false},
-      {"abcdef", {1, 3}, false, {"ctrl-k"}, "adef", {1, 1}, false},
-      {"abcdef", {1, 3}, false, {"cmd-delete"}, "adef", {1, 1}, false},
-      {"abcdef", {3, 3}, false, {"ctrl-k"}, "abc", {3, 3}, false},
-      {"abcdef", {3, 3}, false, {"cmd-backspace"}, "def", {0, 0}, true},
-      {"one two", {7, 7}, false, {"alt-backspace"}, "one ", {4, 4}, true},
-      {"one two", {0, 0}, false, {"alt-delete"}, " two", {0, 0}, false},
+      {"radio", {2, 2}, false, {"home", "shift-right"}, "radio", {0, 1}, false},
+      {"radio", {2, 2}, false, {"ctrl-a"}, "radio", {0, 5}, false},
+      {"abcdef", {1, 3}, false, {"ctrl-shift-delete"}, "adef", {1, 1}, false},
+      {"abcdef", {3, 3}, false, {"ctrl-shift-delete"}, "abc", {3, 3}, false},
+      {"abcdef", {3, 3}, false, {"ctrl-shift-backspace"}, "def", {0, 0}, true},
+      {"one two", {7, 7}, false, {"ctrl-backspace"}, "one ", {4, 4}, true},
+      {"one two", {0, 0}, false, {"ctrl-delete"}, " two", {0, 0}, false},
       {"one two",
        {7, 7},
        false,
-       {"alt-shift-left", "cmd-c", "home", "cmd-v"},
+       {"ctrl-shift-left", "ctrl-c", "home", "ctrl-v"},
        "twoone two",
        {3, 3},
        true},
-      {"one two", {7, 7}, false, {"alt-shift-left", "cmd-x", "ctrl-e"}, "one ", {4, 4}, true},
-      {"one two", {3, 3}, false, {"alt-shift-right", "alt-shift-left"}, "one two", {3, 4}, false},
+      {"one two", {7, 7}, false, {"ctrl-shift-left", "ctrl-x", "end"}, "one ", {4, 4}, true},
+      {"one two", {3, 3}, false, {"ctrl-shift-right", "ctrl-shift-left"}, "one two", {3, 4}, false},
   };
   for (const Case& c : cases) {
     show(c.text);
@@ -136,7 +135,7 @@ TEST_F(KeysTest, PastingALineFeedThroughTheKeys) {
   show("");
   focus();
   gui::write_to_clipboard("a\nb");
-  press("cmd-v");
+  press("ctrl-v");
   EXPECT_EQ(text(), "a b");
 }
 
