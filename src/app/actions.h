@@ -1,71 +1,67 @@
 #pragma once
-// The application-wide "app::" actions. Declared here, below the views, so that views can
-// dispatch them; the program registers their handlers at start-up.
+// The application's commands: the application-wide "app::" actions (handled in src/main)
+// and the root view's "halcyra::" actions (handled by ui::Root). Key bindings, menus and the
+// settings view dispatch them.
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "gui/action.h"
 #include "settings/window.h"
 
 namespace halcyra::app {
 
-struct About : gui::UnitAction<About> {
-  static constexpr auto NAME = "app::About";
-};
-struct Quit : gui::UnitAction<Quit> {
-  static constexpr auto NAME = "app::Quit";
-};
-struct Hide : gui::UnitAction<Hide> {
-  static constexpr auto NAME = "app::Hide";
-};
-struct HideOthers : gui::UnitAction<HideOthers> {
-  static constexpr auto NAME = "app::HideOthers";
-};
-struct ShowAll : gui::UnitAction<ShowAll> {
-  static constexpr auto NAME = "app::ShowAll";
-};
-struct CloseWindow : gui::UnitAction<CloseWindow> {
-  static constexpr auto NAME = "app::CloseWindow";
-};
-struct Minimize : gui::UnitAction<Minimize> {
-  static constexpr auto NAME = "app::Minimize";
-};
-struct TogglePlayOnLaunch : gui::UnitAction<TogglePlayOnLaunch> {
-  static constexpr auto NAME = "app::TogglePlayOnLaunch";
-};
-struct ToggleQuitOnClose : gui::UnitAction<ToggleQuitOnClose> {
-  static constexpr auto NAME = "app::ToggleQuitOnClose";
-};
-struct ToggleCheckForUpdates : gui::UnitAction<ToggleCheckForUpdates> {
-  static constexpr auto NAME = "app::ToggleCheckForUpdates";
-};
-struct ToggleAlwaysOnTop : gui::UnitAction<ToggleAlwaysOnTop> {
-  static constexpr auto NAME = "app::ToggleAlwaysOnTop";
-};
-// Carries the name of a bundled theme.
-struct SelectTheme : gui::DataAction<SelectTheme, std::string> {
-  using DataAction::DataAction;
-  static constexpr auto NAME = "app::SelectTheme";
-  static constexpr auto DOCUMENTATION = "Switches to a bundled theme.";
-};
-struct SelectWindowRatio : gui::DataAction<SelectWindowRatio, settings::WindowRatio> {
-  using DataAction::DataAction;
-  static constexpr auto NAME = "app::SelectWindowRatio";
-  static constexpr auto DOCUMENTATION = "Reshapes the window.";
+#define HALCYRA_APP_ACTION(Prefix, Name)                   \
+  struct Name : gui::UnitAction<Name> {                    \
+    static constexpr const char* NAME = Prefix "::" #Name; \
+  };                                                       \
+  HALCYRA_REGISTER_ACTION(Name)
+
+HALCYRA_APP_ACTION("app", About);
+HALCYRA_APP_ACTION("app", Quit);
+HALCYRA_APP_ACTION("app", Hide);
+HALCYRA_APP_ACTION("app", HideOthers);
+HALCYRA_APP_ACTION("app", ShowAll);
+HALCYRA_APP_ACTION("app", CloseWindow);
+HALCYRA_APP_ACTION("app", Minimize);
+HALCYRA_APP_ACTION("app", TogglePlayOnLaunch);
+HALCYRA_APP_ACTION("app", ToggleQuitOnClose);
+HALCYRA_APP_ACTION("app", ToggleCheckForUpdates);
+HALCYRA_APP_ACTION("app", ToggleAlwaysOnTop);
+
+// The root view's: they act on the tab shown and the current station.
+HALCYRA_APP_ACTION("halcyra", ShowPlayer);
+HALCYRA_APP_ACTION("halcyra", ShowStations);
+HALCYRA_APP_ACTION("halcyra", ShowSettings);
+HALCYRA_APP_ACTION("halcyra", FocusSearch);
+HALCYRA_APP_ACTION("halcyra", TogglePlayback);
+HALCYRA_APP_ACTION("halcyra", ToggleFavorite);
+
+#undef HALCYRA_APP_ACTION
+
+// A theme name shared by every copy of the action that carries it; equal by its bytes.
+struct ThemeName {
+  std::shared_ptr<const std::string> text;
+
+  explicit ThemeName(std::string_view name) : text(std::make_shared<const std::string>(name)) {}
+  std::string_view view() const { return *text; }
+  friend bool operator==(const ThemeName& a, const ThemeName& b) { return *a.text == *b.text; }
 };
 
-HALCYRA_REGISTER_ACTION(About);
-HALCYRA_REGISTER_ACTION(Quit);
-HALCYRA_REGISTER_ACTION(Hide);
-HALCYRA_REGISTER_ACTION(HideOthers);
-HALCYRA_REGISTER_ACTION(ShowAll);
-HALCYRA_REGISTER_ACTION(CloseWindow);
-HALCYRA_REGISTER_ACTION(Minimize);
-HALCYRA_REGISTER_ACTION(TogglePlayOnLaunch);
-HALCYRA_REGISTER_ACTION(ToggleQuitOnClose);
-HALCYRA_REGISTER_ACTION(ToggleCheckForUpdates);
-HALCYRA_REGISTER_ACTION(ToggleAlwaysOnTop);
+struct SelectTheme : gui::DataAction<SelectTheme, ThemeName> {
+  static constexpr const char* NAME = "app::SelectTheme";
+  static constexpr const char* DOCUMENTATION = "Switches to a bundled theme.";
+  using DataAction::DataAction;
+  explicit SelectTheme(std::string_view name) : DataAction(ThemeName(name)) {}
+};
 HALCYRA_REGISTER_ACTION(SelectTheme);
+
+struct SelectWindowRatio : gui::DataAction<SelectWindowRatio, settings::WindowRatio> {
+  static constexpr const char* NAME = "app::SelectWindowRatio";
+  static constexpr const char* DOCUMENTATION = "Reshapes the window.";
+  using DataAction::DataAction;
+};
 HALCYRA_REGISTER_ACTION(SelectWindowRatio);
 
 }  // namespace halcyra::app

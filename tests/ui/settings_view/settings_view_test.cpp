@@ -42,7 +42,7 @@ struct SettingsViewTest : ::testing::Test {
     record<app::ToggleAlwaysOnTop>();
     record<app::SelectWindowRatio>();
     cx().on_action<app::SelectTheme>([this](const app::SelectTheme& a, gui::AppContext&) {
-      dispatched.push_back("theme " + a.data);
+      dispatched.push_back("theme " + std::string(a.data.view()));
     });
     view = cx().new_entity<SettingsView>(
         [&](gui::Context<SettingsView>& vcx) { return SettingsView::create(*rig.player, vcx); });
