@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,13 @@ double cpu_ms() {
   return tv(usage.ru_utime) + tv(usage.ru_stime);
 }
 
+// The main thread's own CPU time, which other load on the machine does not stretch.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void change_title(Entity<StationList>& list, AppContext& cx, int i) {
   list.update(cx, [i](StationList& l, Context<StationList>& cx) {
     l.titles[static_cast<std::size_t>(i % 10)] = "Now playing number " + std::to_string(i);
@@ -101,12 +109,14 @@ void measure(PlatformWindow& w, Entity<StationList> list, AppContext cx) {
   run_loop_for(std::chrono::milliseconds(200), stop);
 
   // Notification to painted frame, drawn at once: the render, layout, paint and present.
-  std::vector<double> direct;
+  std::vector<double> direct, direct_cpu;
   for (int i = 0; i < 300; ++i) {
     auto start = Clock::now();
+    double cpu_start = thread_cpu_ms();
     change_title(list, cx, i);
     if (!w.driver().draw_if_needed()) fmt::print("no frame after a notification\n");
     direct.push_back(ms(Clock::now() - start));
+    direct_cpu.push_back(thread_cpu_ms() - cpu_start);
   }
   // The same through the frame clock, which waits for the next refresh boundary.
   run_loop_for(std::chrono::milliseconds(100), stop);
@@ -135,13 +145,15 @@ void measure(PlatformWindow& w, Entity<StationList> list, AppContext cx) {
   int idle_frames = w.driver().frames_drawn() - frames_before;
   double idle_cpu = cpu_ms() - cpu_before;
 
-  Figures d = figures(direct), c = figures(clocked);
+  Figures d = figures(direct), dc = figures(direct_cpu), c = figures(clocked);
   fmt::print("200-row list, 350 x 566, platform {}, {} Hz frame clock\n",
              QGuiApplication::platformName().toStdString(), w.qwindow().screen()->refreshRate());
   fmt::print(
       "notify -> painted frame, drawn at once:    median {:.2f} ms, p95 {:.2f} ms, max "
       "{:.2f} ms ({} samples; goal under 5 ms: {})\n",
       d.median, d.p95, d.max, direct.size(), d.median < 5 ? "met" : "NOT met");
+  fmt::print("  of which main-thread CPU:                median {:.2f} ms, p95 {:.2f} ms\n",
+             dc.median, dc.p95);
   fmt::print(
       "notify -> painted frame, on the clock:     median {:.2f} ms, p95 {:.2f} ms, max "
       "{:.2f} ms ({} samples, includes the wait for the refresh boundary)\n",
