@@ -3,8 +3,9 @@
 # and private folders and stopped on exit.
 export QT_QPA_PLATFORM=offscreen
 export HALCYRA_TEST_ROOT=$ROOT
-# Read only by thread-sanitizer builds.
+# Read only by sanitizer builds.
 export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp ${TSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp ${LSAN_OPTIONS:-}"
 # Tests never touch the user's own folders.
 SANDBOX=$(mktemp -d /tmp/halcyra-test.XXXXXX)
 PEERS=()
