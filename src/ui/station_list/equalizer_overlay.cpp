@@ -1,0 +1,59 @@
+#include "ui/station_list/equalizer_overlay.h"
+
+#include <algorithm>
+
+#include "gui/canvas.h"
+#include "theme/theme.h"
+#include "ui/scroll_area/scroll_area.h"
+#include "ui/widgets/widgets.h"
+
+namespace halcyra::ui::station_list {
+namespace {
+
+using scroll_area::FADE_HEIGHT;
+
+float fraction(float distance) {
+  return std::clamp(distance / FADE_HEIGHT, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+float slot_alpha(const ScrollView& view, float center_y) {
+  const float top_fade = fraction(-view.offset);
+  const float bottom_fade = fraction(view.max_offset + view.offset);
+  const float from_top = fraction(center_y - view.visible.top());
+  const float from_bottom = fraction(view.visible.bottom() - center_y);
+  return std::clamp((1 - (1 - from_top) * top_fade) * (1 - (1 - from_bottom) * bottom_fade), 0.0f,
+                    1.0f);
+}
+
+gui::AnyElement EqualizerOverlay::render(gui::Window& window, gui::Context<EqualizerOverlay>& cx) {
+  const player::RadioPlayer& state = player.read(cx);
+  const bool playing = state.is_playing();
+  std::array<float, 5> levels{};
+  if (state.stream())
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      levels[i] = state.stream()->bands[i].load(std::memory_order_relaxed);
+  if (playing) window.request_animation_frame();
+  const theme::CurrentTheme current = theme::Theme::current(cx);
+  if (current.morphing) window.request_animation_frame();
+
+  auto paint = [playing, levels, accent = current.theme.accent, scroll = list_scroll,
+                slots = equalizer_slots](gui::Bounds, int&, gui::Window& w) {
+    if (!playing) return;
+    const ScrollView view{scroll.bounds(), scroll.offset().y, scroll.max_offset().y};
+    w.push_content_mask(view.visible);
+    for (const gui::Bounds& slot : *slots) {
+      gui::Hsla color = accent;
+      color.a *= slot_alpha(view, slot.top() + slot.size.height / 2);
+      widgets::paint_equalizer(slot, levels, color, w);
+    }
+    w.pop_content_mask();
+  };
+  return gui::canvas([](gui::Bounds, gui::Window&) { return 0; }, std::move(paint))
+      .absolute()
+      .w(0)
+      .h(0);
+}
+
+}  // namespace halcyra::ui::station_list

@@ -1,0 +1,45 @@
+#pragma once
+// The live level bars of the playing station, drawn above the station list into the slots
+// its rows left free. A tiny view of its own that renders every frame while a station
+// plays, so the list itself is not rebuilt for moving bars. Main thread only.
+
+#include <array>
+
+#include "gui/context.h"
+#include "gui/element.h"
+#include "gui/geometry.h"
+#include "gui/scroll.h"
+#include "gui/window.h"
+#include "player/radio_player.h"
+#include "ui/station_list/station_list.h"
+
+namespace halcyra::ui::station_list {
+
+// Where the list's scroll state leaves a slot: the visible list and how far it is
+// scrolled (offset 0 down to -max_offset).
+struct ScrollView {
+  gui::Bounds visible;
+  float offset = 0;
+  float max_offset = 0;
+};
+
+// The strength (0..1) of bars whose slot is centred at `center_y`: dimmed like the rows
+// under an edge fade, full where no content is hidden beyond the nearer edge.
+float slot_alpha(const ScrollView& view, float center_y);
+
+struct EqualizerOverlay {
+  // Each shares the station list's object.
+  gui::Entity<player::RadioPlayer> player;
+  gui::ScrollHandle list_scroll;
+  EqualizerSlots equalizer_slots;
+
+  // For the list the overlay goes with.
+  static EqualizerOverlay of(const StationList& list) {
+    return {list.player, list.scroll_area.handle, list.equalizer_slots};
+  }
+
+  // A box that takes no room and paints the bars, asking for the next frame while playing.
+  gui::AnyElement render(gui::Window& window, gui::Context<EqualizerOverlay>& cx);
+};
+
+}  // namespace halcyra::ui::station_list

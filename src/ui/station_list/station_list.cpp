@@ -1,0 +1,304 @@
+#include "ui/station_list/station_list.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <unordered_set>
+
+#include "gui/deferred.h"
+#include "gui/div.h"
+#include "gui/style.h"
+#include "gui/text_element.h"
+#include "gui/view.h"
+#include "settings/settings.h"
+#include "ui/station_list/sections.h"
+#include "ui/widgets/widgets.h"
+
+namespace halcyra::ui::station_list {
+namespace {
+
+constexpr float FIRST_HEADER_PADDING = 6;
+constexpr float HEADER_PADDING = 22;
+constexpr float MENU_WINDOW_MARGIN = 8;
+constexpr int MENU_PRIORITY = 1;
+
+text_input::TextInputColors field_colors(const theme::Theme& theme) {
+  return {.text_color = theme.foreground,
+          .placeholder_color = theme.faint_foreground,
+          .cursor_color = theme.accent,
+          .selection_color = theme.selection};
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view SPACE = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(SPACE);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+}
+
+gui::Div section_header(std::string_view title, float top_padding, const theme::Theme& theme) {
+  return gui::div()
+      .flex_none()
+      .px(6)
+      .pt(top_padding)
+      .text_size(11)
+      .font_weight(600)
+      .text_color(theme.muted_foreground)
+      .child(gui::text(std::string(title)));
+}
+
+gui::Div empty_state(std::string_view query, const theme::Theme& theme) {
+  return gui::div()
+      .absolute()
+      .top(0)
+      .left(0)
+      .size_full()
+      .flex()
+      .flex_col()
+      .items_center()
+      .justify_center()
+      .gap(6)
+      .px(24)
+      .child(widgets::icon("search").size(36).text_color(theme.muted_foreground))
+      .child(gui::div()
+                 .id("empty-title")
+                 .mt(6)
+                 .max_w_full()
+                 .truncate()
+                 .text_size(17)
+                 .font_weight(700)
+                 .child(gui::text(fmt::format("No Results for \u201c{}\u201d", query))))
+      .child(gui::div()
+                 .text_size(13)
+                 .text_color(theme.muted_foreground)
+                 .child("Check the spelling or try a new search."));
+}
+
+}  // namespace
+
+StationList::StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
+                         gui::Entity<monitor::StationMonitor> monitor,
+                         gui::Entity<text_input::TextInput> search)
+    : scroll_area(std::move(list_scroll)),
+      player(std::move(player)),
+      monitor(std::move(monitor)),
+      search(std::move(search)),
+      equalizer_slots(std::make_shared<std::vector<gui::Bounds>>()) {}
+
+StationList StationList::create(gui::Entity<player::RadioPlayer> player,
+                                gui::ScrollHandle list_scroll, gui::Window& window,
+                                gui::Context<StationList>& cx, monitor::Prober probe,
+                                monitor::TitleCache& cache) {
+  const theme::CurrentTheme current = theme::Theme::current(cx);
+  if (current.morphing) window.request_animation_frame();
+  auto search = cx.new_entity<text_input::TextInput>([&] {
+    return text_input::TextInput(cx.global<settings::Settings>().search_query,
+                                 std::string(SEARCH_PLACEHOLDER), field_colors(current.theme));
+  });
+  auto monitor = monitor::StationMonitor::create(cx, std::move(probe), cache);
+  StationList list(std::move(player), std::move(list_scroll), std::move(monitor), search);
+
+  list.subscriptions.push_back(cx.subscribe<text_input::Changed>(
+      list.search,
+      [](StationList& l, gui::Entity<text_input::TextInput>, const text_input::Changed&,
+         gui::Context<StationList>& lcx) { l.search_changed(lcx); }));
+  const auto re_render = [](StationList&, auto, gui::Context<StationList>& lcx) { lcx.notify(); };
+  list.subscriptions.push_back(cx.observe(list.monitor, re_render));
+  list.subscriptions.push_back(cx.observe(list.player, re_render));
+
+  list.ticker =
+      cx.spawn([](gui::WeakEntity<StationList> self, gui::AppContext acx) -> gui::Task<void> {
+        while (self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
+          l.update_visible_rows(lcx);
+        }))
+          co_await acx.timer(VISIBLE_ROWS_INTERVAL);
+      });
+  return list;
+}
+
+void StationList::search_changed(gui::Context<StationList>& cx) {
+  scroll_area.handle.set_offset({0, 0});
+  std::string text = *search.read(cx).content;
+  matches.reset();
+  settings::Settings::update(
+      cx, [&](settings::Settings& settings) { settings.search_query = std::move(text); });
+}
+
+void StationList::update_visible_rows(gui::Context<StationList>& cx) {
+  const gui::ScrollHandle& handle = scroll_area.handle;
+  if (scroll_area.offset_changed()) cx.notify();
+  const gui::Bounds list = handle.bounds();
+  const float top = list.origin.y - handle.offset().y;
+  const float bottom = top + list.size.height;
+  std::unordered_set<const station::Station*> visible;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::optional<gui::Bounds> child = handle.bounds_for_child(i);
+    if (rows[i] && child && child->bottom() > top && child->top() < bottom) visible.insert(rows[i]);
+  }
+  monitor.update(cx, [&](monitor::StationMonitor& m, gui::Context<monitor::StationMonitor>&) {
+    m.visible = std::move(visible);
+  });
+}
+
+gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationList>& cx) {
+  const theme::CurrentTheme current = theme::Theme::current(cx);
+  const theme::Theme& theme = current.theme;
+  if (current.morphing) window.request_animation_frame();
+  search.update(cx, [&](text_input::TextInput& field, gui::Context<text_input::TextInput>&) {
+    field.colors = field_colors(theme);
+  });
+  const std::string content = *search.read(cx).content;
+  if (!matches) matches = matching_stations(content);
+  const std::string_view query = trimmed(content);
+  const bool searching = !query.empty();
+
+  rows.clear();
+  equalizer_slots->clear();
+  std::vector<gui::AnyElement> children;
+  const std::vector<Section> sections = shown_sections(cx.global<settings::Settings>(), searching);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const float padding = i == 0 ? FIRST_HEADER_PADDING : HEADER_PADDING;
+    children.emplace_back(section_header(sections[i].title, padding, theme));
+    rows.push_back(nullptr);
+    for (const station::Station* s : sections[i].stations) {
+      children.push_back(row(*s, sections[i].title, theme, cx));
+      rows.push_back(s);
+    }
+  }
+  if (!sections.empty()) {
+    children.emplace_back(section_header(ALL_STATIONS_TITLE, HEADER_PADDING, theme));
+    rows.push_back(nullptr);
+  }
+  for (const station::Station* s : *matches) {
+    children.push_back(row(*s, ALL_STATIONS_TITLE, theme, cx));
+    rows.push_back(s);
+  }
+
+  const gui::WeakEntity<StationList> self = cx.weak_entity();
+  auto check_scrolled = [self](const gui::ScrollWheelEvent&, gui::Window&, gui::AppContext& acx) {
+    self.update(acx, [](StationList&, gui::Context<StationList>& lcx) {
+      lcx.defer([](StationList& l, gui::Context<StationList>& dcx) {
+        if (l.scroll_area.offset_changed()) dcx.notify();
+      });
+    });
+  };
+  gui::Div scrolling = gui::div()
+                           .id("stations")
+                           .size_full()
+                           .overflow_y_scroll()
+                           .track_scroll(scroll_area.handle)
+                           .flex()
+                           .flex_col()
+                           .gap(6)
+                           .pt(4)
+                           .px(10)
+                           .pb(10)
+                           .on_scroll_wheel(std::move(check_scrolled))
+                           .children(std::move(children));
+  auto area_of = [](StationList& l) -> scroll_area::ScrollArea& { return l.scroll_area; };
+  gui::Div list_box = gui::div()
+                          .relative()
+                          .flex_1()
+                          .min_h(0)
+                          .child(std::move(scrolling))
+                          .children(scroll_area.overlays(theme.background, theme, area_of, cx));
+
+  gui::Div root =
+      gui::div().relative().size_full().flex().flex_col().pt(50).child(std::move(list_box));
+  if (matches->empty()) root.child(empty_state(query, theme));
+  root.child(search_bar(theme, window, cx));
+  if (context_menu)
+    root.child(context_menu_element(*context_menu->first, context_menu->second, theme, cx));
+  return root;
+}
+
+gui::AnyElement StationList::search_bar(const theme::Theme& theme, gui::Window& window,
+                                        gui::Context<StationList>& cx) {
+  const text_input::TextInput& field = search.read(cx);
+  const bool focused = window.interaction().is_focused(field.focus_handle);
+  gui::Div pill =
+      gui::div()
+          .id("search-pill")
+          .flex()
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .px(12)
+          .py(7)
+          .rounded_full()
+          .bg(theme.field_background)
+          .border(1)
+          .border_color(focused ? theme.accent : theme.border)
+          .text_size(15)
+          .child(widgets::icon("search").size(15).flex_none().text_color(theme.muted_foreground))
+          .child(gui::div().flex_1().min_w(0).child(gui::AnyView(search, cx)));
+  if (!field.content->empty()) {
+    auto clear = [entity = search](const gui::ClickEvent&, gui::Window&, gui::AppContext& acx) {
+      entity.update(acx, [](text_input::TextInput& f, gui::Context<text_input::TextInput>& fcx) {
+        f.reset(fcx);
+      });
+    };
+    pill.child(gui::div()
+                   .id("clear-search")
+                   .flex_none()
+                   .cursor_pointer()
+                   .on_click(std::move(clear))
+                   .child(widgets::icon("clear").size(15).text_color(theme.muted_foreground)));
+  }
+  return gui::div().flex_none().pt(8).px(12).pb(10).child(std::move(pill));
+}
+
+gui::AnyElement StationList::context_menu_element(const station::Station& station, gui::Point at,
+                                                  const theme::Theme& theme,
+                                                  gui::Context<StationList>& cx) {
+  const gui::WeakEntity<StationList> self = cx.weak_entity();
+  const bool favorite =
+      cx.global<settings::Settings>().favorite_station_urls.contains(std::string(station.url));
+  auto close = [self](const gui::MouseDownEvent&, gui::Window&, gui::AppContext& acx) {
+    self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
+      l.context_menu.reset();
+      lcx.notify();
+    });
+  };
+  auto toggle = [self, &station](const gui::ClickEvent&, gui::Window&, gui::AppContext& acx) {
+    settings::Settings::update(
+        acx, [&](settings::Settings& settings) { settings.toggle_favorite(station.url); });
+    self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
+      l.context_menu.reset();
+      lcx.notify();
+    });
+  };
+  gui::Div menu = gui::div()
+                      .id("station-menu")
+                      .occlude()
+                      .min_w(180)
+                      .p(5)
+                      .rounded(8)
+                      .bg(theme.menu_background)
+                      .border(1)
+                      .border_color(theme.border)
+                      .shadow(gui::large_shadow())
+                      .text_size(13);
+  for (gui::MouseButton button :
+       {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle})
+    menu.on_mouse_down_out(button, close);
+  const gui::Hsla hover_bg = theme.accent;
+  const gui::Hsla hover_text = theme.accent_foreground;
+  menu.child(gui::div()
+                 .id("toggle-favorite")
+                 .px(9)
+                 .py(3)
+                 .rounded(4)
+                 .hover([hover_bg, hover_text](gui::StyleEdit s) {
+                   s.bg(hover_bg).text_color(hover_text);
+                 })
+                 .on_click(std::move(toggle))
+                 .child(favorite ? "Remove from Favorites" : "Add to Favorites"));
+  return gui::deferred(gui::anchored()
+                           .position(at)
+                           .snap_to_window_with_margin(MENU_WINDOW_MARGIN)
+                           .child(std::move(menu)))
+      .priority(MENU_PRIORITY);
+}
+
+}  // namespace halcyra::ui::station_list

@@ -1,0 +1,91 @@
+#pragma once
+// The stations tab: the catalogue as one scrolling list with "Favorites" and "Recently
+// played" above "All stations" while no search is entered, only the matches while one is,
+// the search field below it, an empty state, and a right-click menu that toggles a
+// favourite. Rows show what the list's station monitor found; the playing station's rows
+// leave slots for the equalizer overlay. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gui/context.h"
+#include "gui/element.h"
+#include "gui/geometry.h"
+#include "gui/scroll.h"
+#include "gui/window.h"
+#include "monitor/monitor.h"
+#include "player/radio_player.h"
+#include "station/station.h"
+#include "theme/theme.h"
+#include "ui/scroll_area/scroll_area.h"
+#include "ui/text_input/text_input.h"
+
+namespace halcyra::ui::station_list {
+
+// A station row was clicked.
+struct StationSelected {
+  const station::Station& station;
+};
+
+// The window rectangles of the playing station's slots, refilled by every render of the
+// list and read by the equalizer overlay in the same frame.
+using EqualizerSlots = std::shared_ptr<std::vector<gui::Bounds>>;
+
+inline constexpr std::string_view SEARCH_PLACEHOLDER = "Search stations or countries";
+// How often the monitor learns which stations are on screen.
+inline constexpr std::chrono::milliseconds VISIBLE_ROWS_INTERVAL{250};
+
+class StationList {
+ public:
+  // The list of a newly entered stations tab: its field holds the saved search text, its
+  // monitor (probing with `probe`, sharing `cache`) starts polling and the visible-rows
+  // ticker starts.
+  // `list_scroll` is shared with the caller, so the offset outlives the list.
+  static StationList create(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
+                            gui::Window& window, gui::Context<StationList>& cx,
+                            monitor::Prober probe = monitor::probe_title,
+                            monitor::TitleCache& cache = monitor::CACHE);
+
+  StationList(StationList&&) = default;
+  StationList& operator=(StationList&&) = default;
+
+  gui::AnyElement render(gui::Window& window, gui::Context<StationList>& cx);
+
+  // Tells the monitor (without notifying it) which stations have a row overlapping the
+  // list's visible area; notifies the list when it was scrolled since its last render.
+  void update_visible_rows(gui::Context<StationList>& cx);
+
+  // One station row listed under `section_title`.
+  gui::AnyElement row(const station::Station& station, std::string_view section_title,
+                      const theme::Theme& theme, gui::Context<StationList>& cx);
+
+  // One entry per child of the scrolling list: none for a header, else the row's station.
+  std::vector<const station::Station*> rows;
+  // The search field's Changed, then the observations of the monitor and the player.
+  std::vector<gui::Subscription> subscriptions;
+  // The stations matching the field's text; none until the next render computes them.
+  std::optional<std::vector<const station::Station*>> matches;
+  scroll_area::ScrollArea scroll_area;
+  gui::Task<void> ticker;
+  gui::Entity<player::RadioPlayer> player;
+  gui::Entity<monitor::StationMonitor> monitor;
+  gui::Entity<text_input::TextInput> search;
+  EqualizerSlots equalizer_slots;
+  // The station whose menu is open and where it was asked for (window coordinates).
+  std::optional<std::pair<const station::Station*, gui::Point>> context_menu;
+
+ private:
+  StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
+              gui::Entity<monitor::StationMonitor> monitor,
+              gui::Entity<text_input::TextInput> search);
+  void search_changed(gui::Context<StationList>& cx);
+  gui::AnyElement search_bar(const theme::Theme& theme, gui::Window& window,
+                             gui::Context<StationList>& cx);
+  gui::AnyElement context_menu_element(const station::Station& station, gui::Point at,
+                                       const theme::Theme& theme, gui::Context<StationList>& cx);
+};
+
+}  // namespace halcyra::ui::station_list

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "list_fixture.h"
+#include "ui/station_list/sections.h"
+
+namespace halcyra::ui::station_list::testing {
+namespace {
+
+using Rows = std::vector<const station::Station*>;
+
+// The catalogue rows of the default favourites, in display order.
+Rows default_favorites() {
+  const auto favorites = settings::Settings::defaults().favorite_station_urls;
+  Rows found;
+  for (const station::Station* s : station::sorted::SORTED)
+    if (favorites.contains(std::string(s->url))) found.push_back(s);
+  return found;
+}
+
+Rows all_stations() {
+  return Rows(station::sorted::SORTED.begin(), station::sorted::SORTED.end());
+}
+
+Rows concat(std::initializer_list<Rows> parts) {
+  Rows joined;
+  for (const Rows& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+const Rows HEADER{nullptr};
+
+using StationListTest = ListFixture;
+
+TEST_F(StationListTest, RowsFollowTheSectionsAndTheSearchText) {
+  const station::Station& recent = sorted_at(0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> recents;
+    std::string search;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"defaults", {}, "", concat({HEADER, default_favorites(), HEADER, all_stations()})},
+      {"with a recent station",
+       {std::string(recent.url)},
+       "",
+       concat({HEADER, default_favorites(), HEADER, {&recent}, HEADER, all_stations()})},
+      {"spaces only count as no search",
+       {},
+       "   ",
+       concat({HEADER, default_favorites(), HEADER, all_stations()})},
+      {"a search lists the matches alone",
+       {std::string(recent.url)},
+       "austria",
+       {&named("FM4"), &named("Hitradio Ö3"), &named("Radio Wien")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tab.reset();
+    open([&](settings::Settings& s) {
+      s.recent_station_urls = c.recents;
+      s.search_query = c.search;
+    });
+    EXPECT_EQ(rows(), c.expected);
+    EXPECT_EQ(w.window().element("stations") != nullptr, true);
+  }
+}
+
+TEST_F(StationListTest, TheSameStationInTwoSectionsHasTwoRowsAndHeadersArePadded) {
+  const station::Station& favorite = *default_favorites().front();
+  open([&](settings::Settings& s) { s.recent_station_urls = {std::string(sorted_at(0).url)}; });
+  ASSERT_TRUE(w.has(row_id(favorite, FAVORITES_TITLE)));
+  ASSERT_TRUE(w.has(row_id(favorite, ALL_STATIONS_TITLE)));
+  EXPECT_NE(w.bounds(row_id(favorite, FAVORITES_TITLE)).top(),
+            w.bounds(row_id(favorite, ALL_STATIONS_TITLE)).top());
+  EXPECT_FALSE(w.has(row_id(favorite, RECENT_TITLE)));
+
+  // The first header sits 6 below the list's top padding of 4, the others 22 below the gap.
+  const gui::Bounds list = w.bounds("stations");
+  const gui::Bounds first_row = w.bounds(row_id(favorite, FAVORITES_TITLE));
+  const gui::Bounds recent_row = w.bounds(row_id(sorted_at(0), RECENT_TITLE));
+  const gui::Bounds last_favorite = w.bounds(row_id(*default_favorites().back(), FAVORITES_TITLE));
+  const float header_text = first_row.top() - list.top() - 4 - 6 - 6;  // minus the gap
+  EXPECT_GT(header_text, 8);
+  EXPECT_NEAR(recent_row.top() - last_favorite.bottom(), 6 + 22 + header_text + 6, 0.5);
+}
+
+TEST_F(StationListTest, TypingSavesTheTextScrollsToTheTopAndFiltersAtOnce) {
+  open();
+  scroll.set_offset({0, -300});
+  settle();
+  ASSERT_EQ(scroll.offset().y, -300);
+  type("radio austria");
+  EXPECT_EQ(scroll.offset(), (gui::Point{0, 0}));
+  EXPECT_EQ(settings().search_query, "radio austria");
+  ASSERT_TRUE(saved_file());
+  EXPECT_EQ(saved_file()->search_query, "radio austria");
+  EXPECT_EQ(rows(), (Rows{&named("Hitradio Ö3"), &named("Radio Wien")}));
+  EXPECT_TRUE(w.has(row_id(named("Radio Wien"), ALL_STATIONS_TITLE)));
+  EXPECT_FALSE(w.has(row_id(named("FM4"), ALL_STATIONS_TITLE)));
+}
+
+TEST_F(StationListTest, ANewListStartsWithTheSavedTextAndScrollOffset) {
+  open();
+  type("radio");
+  scroll.set_offset({0, -40});
+  settle();
+  const Rows before = rows();
+  tab.reset();
+  app.run_until_parked();
+  open();
+  EXPECT_EQ(*state().search.read(app.cx()).content, "radio");
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(scroll.offset().y, -40);
+}
+
+TEST_F(StationListTest, ASearchWithoutMatchesShowsTheEmptyStateQuotingTheTrimmedText) {
+  open();
+  EXPECT_FALSE(w.has("empty-title"));
+  type("  zzqx  ");
+  EXPECT_TRUE(rows().empty());
+  ASSERT_TRUE(w.has("empty-title"));
+  EXPECT_EQ(w.element("empty-title").text, "No Results for \u201czzqx\u201d");
+  type("");
+  EXPECT_FALSE(w.has("empty-title"));
+}
+
+TEST_F(StationListTest, TheClearButtonShowsForAnyTextAndEmptiesTheFieldKeepingTheFocus) {
+  open();
+  EXPECT_FALSE(w.has("clear-search"));
+  type(" ");
+  ASSERT_TRUE(w.has("clear-search"));
+  type("fm4");
+  EXPECT_EQ(rows().size(), 1u);
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused);
+    if (focused) {
+      type("fm4");
+      w.window().interaction().focus(state().search.read(app.cx()).focus_handle);
+      settle();
+    }
+    w.click("clear-search");
+    settle();
+    EXPECT_EQ(*state().search.read(app.cx()).content, "");
+    EXPECT_EQ(settings().search_query, "");
+    EXPECT_FALSE(w.has("clear-search"));
+    EXPECT_EQ(rows().size(), 1 + 5 + 1 + station::STATION_COUNT);
+    EXPECT_EQ(w.window().interaction().is_focused(state().search.read(app.cx()).focus_handle),
+              focused);
+  }
+}
+
+TEST_F(StationListTest, ThePillBorderIsTheAccentOnlyWhileTheFieldHasTheFocus) {
+  open();
+  const theme::Theme theme = theme::Theme::current(app.cx()).theme;
+  ASSERT_NE(theme.accent, theme.border);
+  EXPECT_EQ(w.element("search-pill").border_color, theme.border);
+  w.window().interaction().focus(state().search.read(app.cx()).focus_handle);
+  list().update(app.cx(), [](StationList&, gui::Context<StationList>& cx) { cx.notify(); });
+  settle();
+  EXPECT_EQ(w.element("search-pill").border_color, theme.accent);
+}
+
+TEST_F(StationListTest, AClickOnARowSelectsItsStation) {
+  open();
+  const station::Station& first = *default_favorites().front();
+  const station::Station& listed = sorted_at(1);
+  w.click(row_id(first, FAVORITES_TITLE));
+  settle();
+  w.click(row_id(listed, ALL_STATIONS_TITLE));
+  settle();
+  EXPECT_EQ(tab->read(app.cx()).chosen, (Rows{&first, &listed}));
+  EXPECT_FALSE(state().context_menu);
+}
+
+TEST_F(StationListTest, TheRowMenuTogglesTheFavoriteAndCloses) {
+  open();
+  const station::Station& station = sorted_at(0);
+  const bool was_favorite = settings().favorite_station_urls.contains(std::string(station.url));
+  ASSERT_FALSE(was_favorite);
+  struct Step {
+    const char* label;
+    bool favorite_after;
+  };
+  for (const Step& step : {Step{"Add to Favorites", true}, Step{"Remove from Favorites", false}}) {
+    SCOPED_TRACE(step.label);
+    w.right_press(row_id(station, ALL_STATIONS_TITLE));
+    settle();
+    ASSERT_TRUE(w.has("toggle-favorite"));
+    EXPECT_EQ(w.element("toggle-favorite").text, step.label);
+    w.click("toggle-favorite");
+    settle();
+    EXPECT_FALSE(w.has("toggle-favorite"));
+    EXPECT_FALSE(state().context_menu);
+    EXPECT_EQ(settings().favorite_station_urls.contains(std::string(station.url)),
+              step.favorite_after);
+    ASSERT_TRUE(saved_file());
+    EXPECT_EQ(saved_file()->favorite_station_urls, settings().favorite_station_urls);
+    EXPECT_EQ(w.has(row_id(station, FAVORITES_TITLE)), step.favorite_after);
+    EXPECT_TRUE(tab->read(app.cx()).chosen.empty());
+  }
+}
+
+TEST_F(StationListTest, TheMenuOpensAtThePointerKeptInsideTheWindow) {
+  open();
+  const gui::ElementId row = row_id(sorted_at(0), ALL_STATIONS_TITLE);
+  const gui::Point at{30, w.center(row).y};
+  w.press(at, gui::MouseButton::Right);
+  w.release(at, gui::MouseButton::Right);
+  settle();
+  ASSERT_TRUE(w.has("station-menu"));
+  EXPECT_EQ(w.bounds("station-menu").origin, at);
+  EXPECT_GE(w.bounds("station-menu").size.width, 180);
+
+  const gui::Point corner{345, 560};
+  w.press(corner, gui::MouseButton::Right);  // outside the menu: closes it, no row there
+  settle();
+  EXPECT_FALSE(w.has("station-menu"));
+  list().update(app.cx(), [&](StationList& l, gui::Context<StationList>& cx) {
+    l.context_menu.emplace(&sorted_at(0), corner);
+    cx.notify();
+  });
+  settle();
+  const gui::Bounds menu = w.bounds("station-menu");
+  EXPECT_LE(menu.right(), 350 - 8 + 0.01);
+  EXPECT_LE(menu.bottom(), 566 - 8 + 0.01);
+}
+
+TEST_F(StationListTest, APressOutsideTheMenuClosesItAndStillReachesTheRowsBeneath) {
+  open();
+  const gui::ElementId first = row_id(sorted_at(0), ALL_STATIONS_TITLE);
+  const gui::ElementId third = row_id(sorted_at(2), ALL_STATIONS_TITLE);
+  w.right_press(first);
+  settle();
+  ASSERT_TRUE(state().context_menu);
+  w.right_press(third);  // moves the menu to the other row
+  settle();
+  ASSERT_TRUE(state().context_menu);
+  EXPECT_EQ(state().context_menu->first, &sorted_at(2));
+  EXPECT_EQ(state().context_menu->second, w.center(third));
+
+  const gui::ElementId favorite = row_id(*default_favorites().front(), FAVORITES_TITLE);
+  w.click(favorite);  // a left click elsewhere closes the menu and selects the row
+  settle();
+  EXPECT_FALSE(state().context_menu);
+  EXPECT_EQ(tab->read(app.cx()).chosen, (Rows{default_favorites().front()}));
+}
+
+}  // namespace
+}  // namespace halcyra::ui::station_list::testing

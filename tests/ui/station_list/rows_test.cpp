@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/color.h"
+#include "list_fixture.h"
+#include "ui/station_list/sections.h"
+
+namespace halcyra::ui::station_list::testing {
+namespace {
+
+TEST(RowPieces, PlaceholderWidthFollowsTheNameBytes) {
+  struct Case {
+    std::string_view name;
+    float width;
+  };
+  for (const Case& c :
+       {Case{"FM4", 121}, Case{"Hitradio Ö3", 104}, Case{"", 80},
+        Case{"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr", 80}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(placeholder_width(c.name), c.width);
+  }
+  for (std::size_t n = 0; n < 200; ++n) {
+    const float w = placeholder_width(std::string(n, 'x'));
+    EXPECT_GE(w, 80);
+    EXPECT_LE(w, 149);
+  }
+}
+
+TEST(RowPieces, PulseStartsOpaqueAndDipsToFortyPercentHalfWay) {
+  struct Case {
+    float progress;
+    float opacity;
+  };
+  for (const Case& c :
+       {Case{0, 1}, Case{0.25f, 0.7f}, Case{0.5f, 0.4f}, Case{0.75f, 0.7f}, Case{1, 1}}) {
+    SCOPED_TRACE(c.progress);
+    EXPECT_NEAR(pulse_opacity(c.progress), c.opacity, 1e-5);
+  }
+}
+
+using StationRowsTest = ListFixture;
+
+// The stations with a row overlapping the list's viewport, measured on the last frame.
+std::unordered_set<const station::Station*> on_screen(const StationList& list,
+                                                      gui::testing::TestWindow& w) {
+  const gui::Bounds view = w.element("stations").visible_bounds;
+  std::unordered_set<const station::Station*> found;
+  for (const station::Station* s : list.rows)
+    for (std::string_view title : {FAVORITES_TITLE, RECENT_TITLE, ALL_STATIONS_TITLE})
+      if (s && w.has(row_id(*s, title))) {
+        const gui::Bounds row = w.bounds(row_id(*s, title));
+        if (row.bottom() > view.top() && row.top() < view.bottom()) found.insert(s);
+      }
+  return found;
+}
+
+TEST_F(StationRowsTest, VisibleRowsReachTheMonitorEveryQuarterSecond) {
+  open();
+  settle(250ms);
+  const auto visible = [&] { return state().monitor.read(app.cx()).visible; };
+  const auto first_screen = on_screen(state(), w);
+  ASSERT_GT(first_screen.size(), 3u);
+  EXPECT_LT(first_screen.size(), 20u);
+  EXPECT_EQ(visible(), first_screen);
+
+  scroll.set_offset({0, -1200});
+  app.advance(200ms);
+  app.run_until_parked();
+  EXPECT_EQ(visible(), first_screen);  // the next tick has not come yet
+  settle(50ms);                        // the tick re-renders the list at the new offset
+  EXPECT_EQ(state().scroll_area.last_offset.y, -1200);
+  settle(250ms);
+  const auto scrolled = on_screen(state(), w);
+  EXPECT_EQ(visible(), scrolled);
+  for (const station::Station* s : first_screen) EXPECT_FALSE(scrolled.contains(s));
+}
+
+TEST_F(StationRowsTest, ARowOnlyTouchingTheTopEdgeIsNotVisible) {
+  open();
+  settle();
+  const std::size_t index = 20;
+  const gui::Bounds child = *scroll.bounds_for_child(index);
+  const gui::Bounds list = scroll.bounds();
+  scroll.set_offset({0, -(child.bottom() - list.top())});
+  settle(250ms);
+  settle(250ms);
+  const auto& visible = state().monitor.read(app.cx()).visible;
+  EXPECT_FALSE(visible.contains(state().rows[index]));
+  EXPECT_TRUE(visible.contains(state().rows[index + 1]));
+}
+
+TEST_F(StationRowsTest, AWheelTurnReRendersTheListAtOnce) {
+  open();
+  settle();
+  w.wheel("stations", gui::ScrollDelta{{0, -120}});
+  app.run_until_parked();
+  ASSERT_LT(scroll.offset().y, 0);
+  EXPECT_TRUE(w.tick());
+  EXPECT_EQ(state().scroll_area.last_offset, scroll.offset());
+}
+
+TEST_F(StationRowsTest, InViewProbesPulseOffScreenOnesStandStillAndResultsReplaceThem) {
+  const station::Station& titled = sorted_at(0);
+  const station::Station& silent = sorted_at(1);
+  const station::Station& far = sorted_at(150);
+  prober.answer_with(titled.url, "Artist - Song");
+  open([](settings::Settings& s) { s.favorite_station_urls.clear(); });
+  settle(250ms);  // in view now; the monitor's next poll comes at 500 ms
+  // The monitor learns the visible set silently; the next render of the list shows it.
+  list().update(app.cx(), [](StationList&, gui::Context<StationList>& cx) { cx.notify(); });
+  w.tick();
+  const gui::ElementId titled_row = row_id(titled, ALL_STATIONS_TITLE);
+  const gui::ElementId far_row = row_id(far, ALL_STATIONS_TITLE);
+  ASSERT_TRUE(w.has(titled_row.child("loading")));
+  ASSERT_TRUE(w.has(far_row.child("loading")));
+  const float loading_height = w.bounds(titled_row.child("loading")).size.height;
+  EXPECT_EQ(loading_height, 15);
+  // A seventh of a pulse later the visible bar has faded; the far one never moves.
+  app.advance(200ms);
+  w.tick();
+  EXPECT_NEAR(w.element(titled_row.child("loading")).opacity, pulse_opacity(1.0f / 7), 0.05);
+  EXPECT_EQ(w.element(far_row.child("loading")).opacity, 1);
+  EXPECT_TRUE(w.frame_pending());
+
+  settle(100ms);  // the poll probes the visible stations
+  ASSERT_TRUE(w.has(titled_row.child("now-playing")));
+  EXPECT_EQ(w.element(titled_row.child("now-playing")).text, "Artist - Song");
+  EXPECT_EQ(w.element(titled_row.child("now-playing")).text_color,
+            theme::Theme::current(app.cx()).theme.muted_foreground);
+  const gui::ElementId silent_row = row_id(silent, ALL_STATIONS_TITLE);
+  ASSERT_TRUE(w.has(silent_row.child("now-playing")));
+  EXPECT_EQ(w.element(silent_row.child("now-playing")).text, " ");
+  EXPECT_EQ(w.bounds(silent_row.child("now-playing")).size.height, loading_height);
+  EXPECT_FALSE(w.has(silent_row.child("loading")));
+  EXPECT_TRUE(w.has(far_row.child("loading")));
+}
+
+TEST_F(StationRowsTest, OnlyThePlayingStationsRowsHaveSlots) {
+  const station::Station& favorite = *station::sorted::SORTED.rows()[0];
+  open([&](settings::Settings& s) { s.favorite_station_urls = {std::string(favorite.url)}; });
+  EXPECT_TRUE(state().equalizer_slots->empty());
+  player->update(app.cx(), [&](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) {
+    p.play(favorite, cx);
+  });
+  settle();
+  ASSERT_EQ(state().equalizer_slots->size(), 2u);  // under "Favorites" and "All stations"
+  for (const gui::Bounds& slot : *state().equalizer_slots) {
+    EXPECT_EQ(slot.size.width, 16);
+    EXPECT_EQ(slot.size.height, 21);
+  }
+  const gui::Bounds fav_row = w.bounds(row_id(favorite, FAVORITES_TITLE));
+  const gui::Bounds first_slot = state().equalizer_slots->front();
+  EXPECT_LE(first_slot.right(), fav_row.right() - 6 + 0.01);
+  EXPECT_GE(first_slot.top(), fav_row.top());
+
+  player->update(app.cx(),
+                 [](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) { p.stop(cx); });
+  settle();
+  EXPECT_TRUE(state().equalizer_slots->empty());  // current but not playing
+}
+
+TEST(SlotAlpha, DimsUnderAFadeOnlyWhenContentIsHiddenBeyondThatEdge) {
+  const gui::Bounds visible{{0, 100}, {350, 400}};  // 100 to 500
+  struct Case {
+    const char* name;
+    float offset;
+    float center;
+    float alpha;
+  };
+  const Case cases[] = {
+      {"top of the list, on the top edge", 0, 100, 1},
+      {"scrolled 14 down, on the top edge", -14, 100, 0.5f},
+      {"scrolled far, 14 inside the top edge", -100, 114, 0.5f},
+      {"scrolled far, well inside", -100, 300, 1},
+      {"scrolled far, above the list", -100, 50, 0},
+      {"at the bottom, on the bottom edge", -1000, 500, 1},
+      {"10 from the bottom, on the bottom edge", -990, 500, 1 - 10.0f / 28},
+      {"both fades, inside both bands", -500, 110, 10.0f / 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(slot_alpha({visible, c.offset, 1000}, c.center), c.alpha, 1e-5);
+  }
+}
+
+}  // namespace
+}  // namespace halcyra::ui::station_list::testing
