@@ -164,6 +164,46 @@ TEST_F(StationRowsTest, OnlyThePlayingStationsRowsHaveSlots) {
   EXPECT_TRUE(state().equalizer_slots->empty());  // current but not playing
 }
 
+TEST_F(StationRowsTest, TheOverlayPaintsTheLevelsIntoTheSlotsOnlyWhilePlaying) {
+  const station::Station& favorite = *station::sorted::SORTED.rows()[0];
+  open([&](settings::Settings& s) { s.favorite_station_urls = {std::string(favorite.url)}; });
+  EXPECT_FALSE(w.frame_pending());  // nothing plays: no frames asked for
+  player->update(app.cx(), [&](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) {
+    p.play(favorite, cx);
+  });
+  settle();
+  ASSERT_EQ(state().equalizer_slots->size(), 2u);
+  const QColor accent = gui::to_qcolor(theme::Theme::current(app.cx()).theme.accent);
+  const auto is_accent = [&](gui::Point p) {
+    const QColor c = w.driver().image().pixelColor(int(p.x), int(p.y));
+    return std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40 &&
+           std::abs(c.blue() - accent.blue()) < 40;
+  };
+  struct Case {
+    float level;
+    bool top_lit;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.level);
+    for (auto& band : engine->status->bands) band.store(c.level);
+    ASSERT_TRUE(w.frame_pending());  // the overlay asks for every frame while playing
+    ASSERT_TRUE(w.tick());
+    for (const gui::Bounds& slot : *state().equalizer_slots) {
+      const float bar_x = slot.left() + 1;
+      EXPECT_TRUE(is_accent({bar_x, slot.bottom() - 1}));  // the 12 % floor
+      EXPECT_EQ(is_accent({bar_x, slot.top() + 2}), c.top_lit);
+      EXPECT_FALSE(is_accent({slot.left() + 2.9f, slot.top() + 2}));  // between bars
+    }
+  }
+
+  player->update(app.cx(),
+                 [](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) { p.stop(cx); });
+  settle(600ms);  // lets the visible rows' first probes finish, ending their pulses
+  w.tick();
+  EXPECT_TRUE(state().equalizer_slots->empty());
+  EXPECT_FALSE(w.frame_pending());
+}
+
 TEST(SlotAlpha, DimsUnderAFadeOnlyWhenContentIsHiddenBeyondThatEdge) {
   const gui::Bounds visible{{0, 100}, {350, 400}};  // 100 to 500
   struct Case {
