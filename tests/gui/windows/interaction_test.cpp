@@ -20,21 +20,7 @@ using testing::TestWindow;
 
 const Hsla RED{0, 1, 0.5f, 1}, BLUE{0.66f, 1, 0.5f, 1}, GREEN{0.33f, 1, 0.5f, 1};
 
-struct InteractionTest : ::testing::Test {
-  TestApp app{TestApp::Platform::QtGui};
-  TestWindow w{app.cx(), {200, 200}};
-  std::optional<Entity<Scene>> scene;
-
-  void show(std::function<AnyElement(Window&, Context<Scene>&)> build) {
-    scene = app.cx().new_entity<Scene>([&] { return Scene{std::move(build)}; });
-    w.show(AnyView(*scene, app.cx()));
-    ASSERT_TRUE(w.tick());
-  }
-  void redraw() {
-    scene->update(app.cx(), [](Scene&, Context<Scene>& cx) { cx.notify(); });
-    w.tick();
-  }
-};
+struct InteractionTest : testing::SceneTest {};
 
 std::optional<Hsla> background(const TestWindow& w, const ElementId& id) {
   const auto& fill = w.element(id).background;

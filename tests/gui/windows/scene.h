@@ -1,10 +1,15 @@
 #pragma once
 // A view whose render is a function, so that each test builds the tree it needs.
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <optional>
 
 #include "gui/context.h"
 #include "gui/element.h"
+#include "gui/test_app.h"
+#include "gui/test_window.h"
 #include "gui/window.h"
 
 namespace halcyra::gui::testing {
@@ -12,6 +17,23 @@ namespace halcyra::gui::testing {
 struct Scene {
   std::function<AnyElement(Window&, Context<Scene>&)> build;
   AnyElement render(Window& window, Context<Scene>& cx) { return build(window, cx); }
+};
+
+// A 200 × 200 test window showing one Scene, drawn once by `show` and again by `redraw`.
+struct SceneTest : ::testing::Test {
+  TestApp app{TestApp::Platform::QtGui};
+  TestWindow w{app.cx(), {200, 200}};
+  std::optional<Entity<Scene>> scene;
+
+  void show(std::function<AnyElement(Window&, Context<Scene>&)> build) {
+    scene = app.cx().new_entity<Scene>([&] { return Scene{std::move(build)}; });
+    w.show(AnyView(*scene, app.cx()));
+    ASSERT_TRUE(w.tick());
+  }
+  void redraw() {
+    scene->update(app.cx(), [](Scene&, Context<Scene>& cx) { cx.notify(); });
+    w.tick();
+  }
 };
 
 }  // namespace halcyra::gui::testing

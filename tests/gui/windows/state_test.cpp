@@ -22,21 +22,7 @@ using namespace std::chrono_literals;
 using testing::Scene;
 using testing::TestWindow;
 
-struct StateTest : ::testing::Test {
-  TestApp app{TestApp::Platform::QtGui};
-  TestWindow w{app.cx(), {200, 200}};
-  std::optional<Entity<Scene>> scene;
-
-  void show(std::function<AnyElement(Window&, Context<Scene>&)> build) {
-    scene = app.cx().new_entity<Scene>([&] { return Scene{std::move(build)}; });
-    w.show(AnyView(*scene, app.cx()));
-    ASSERT_TRUE(w.tick());
-  }
-  void redraw() {
-    scene->update(app.cx(), [](Scene&, Context<Scene>& cx) { cx.notify(); });
-    w.tick();
-  }
-};
+struct StateTest : testing::SceneTest {};
 
 AnyElement rows(int count, float height) {
   std::vector<AnyElement> children;
