@@ -7,11 +7,11 @@
 namespace halcyra::gui {
 
 LayoutId Deferred::request_layout(Window& window) {
-  return child_.request_layout(window);
+  return child_->request_layout(window);
 }
 
 void Deferred::prepaint(Bounds, Window& window) {
-  window.defer_draw(std::move(child_), priority_);
+  window.defer_draw(shared_element(child_), priority_);
 }
 
 LayoutId Anchored::request_layout(Window& window) {

@@ -12,7 +12,7 @@ namespace halcyra::gui {
 
 class Deferred : public Element {
  public:
-  explicit Deferred(AnyElement child) : child_(std::move(child)) {}
+  explicit Deferred(AnyElement child) : child_(std::make_shared<AnyElement>(std::move(child))) {}
   // Higher priorities paint later, above lower ones.
   Deferred&& priority(int p) {
     priority_ = p;
@@ -24,7 +24,8 @@ class Deferred : public Element {
   void paint(Bounds, Window&) override {}
 
  private:
-  AnyElement child_;
+  // Shared with the window's deferred list, so that a cached tree can draw it again.
+  std::shared_ptr<AnyElement> child_;
   int priority_ = 0;
 };
 

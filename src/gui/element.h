@@ -53,4 +53,21 @@ class AnyElement {
   Bounds bounds_;
 };
 
+// Stands for an element kept elsewhere (a cached tree, a child drawn later), drawing it where
+// it was laid out. The element must outlive the frame.
+class SharedElement : public Element {
+ public:
+  explicit SharedElement(std::shared_ptr<AnyElement> element) : element_(std::move(element)) {}
+  LayoutId request_layout(Window& window) override { return element_->request_layout(window); }
+  void prepaint(Bounds, Window& window) override { element_->prepaint(window); }
+  void paint(Bounds, Window& window) override { element_->paint(window); }
+
+ private:
+  std::shared_ptr<AnyElement> element_;
+};
+
+inline SharedElement shared_element(std::shared_ptr<AnyElement> element) {
+  return SharedElement(std::move(element));
+}
+
 }  // namespace halcyra::gui

@@ -103,7 +103,7 @@ void LayoutEngine::compute(LayoutId root, Size available) {
   Node& n = nodes_[root];
   n.size = size;
   n.location = {s.margin.left, s.margin.top};
-  finish(root, {});
+  finish(root, {}, available);
 }
 
 Bounds LayoutEngine::bounds(LayoutId id) const {
@@ -115,11 +115,25 @@ Size LayoutEngine::content_size(LayoutId id) const {
   return nodes_[id].content_size;
 }
 
-void LayoutEngine::finish(LayoutId id, Point parent_origin) {
+void LayoutEngine::finish(LayoutId id, Point parent_origin, Size parent_size) {
   Node& n = nodes_[id];
   n.absolute = parent_origin + n.location;
-  Point origin = n.absolute;
-  for (LayoutId c : children(n)) finish(c, origin);
+  const LayoutStyle& s = n.style;
+  if (s.position == Position::Relative) {
+    // A relatively positioned box is drawn moved by its insets; the layout around it stays.
+    if (auto left = s.inset.left.resolve(parent_size.width)) {
+      n.absolute.x += *left;
+    } else if (auto right = s.inset.right.resolve(parent_size.width)) {
+      n.absolute.x -= *right;
+    }
+    if (auto top = s.inset.top.resolve(parent_size.height)) {
+      n.absolute.y += *top;
+    } else if (auto bottom = s.inset.bottom.resolve(parent_size.height)) {
+      n.absolute.y -= *bottom;
+    }
+  }
+  const Point origin = n.absolute;
+  for (LayoutId c : children(n)) finish(c, origin, n.size);
 }
 
 void LayoutEngine::hide(LayoutId id) {

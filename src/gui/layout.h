@@ -100,7 +100,7 @@ class LayoutEngine {
                      bool perform_layout);
   void layout_absolute_children(LayoutId id, Size size);
   void hide(LayoutId id);
-  void finish(LayoutId id, Point parent_origin);
+  void finish(LayoutId id, Point parent_origin, Size parent_size);
 
   std::vector<Node> nodes_;
   std::vector<LayoutId> child_ids_;

@@ -43,8 +43,12 @@ void use_test_fonts() {
 class OffscreenRender::Host : public WindowHost {
  public:
   explicit Host(OffscreenRender& owner) : owner_(owner) {}
-  void refresh() override { owner_.needs_draw_ = true; }
+  void refresh() override {
+    owner_.window_.refresh_all_views();
+    owner_.needs_draw_ = true;
+  }
   void entity_notified(EntityId entity) override {
+    owner_.window_.view_notified(entity);
     const auto& views = owner_.window_.drawn_views();
     if (std::find(views.begin(), views.end(), entity) != views.end()) owner_.needs_draw_ = true;
   }

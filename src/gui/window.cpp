@@ -67,6 +67,7 @@ void Window::draw(AnyElement root, QImage& target) {
   animation_frame_requested_ = false;
   building_.clear();
   building_views_.clear();
+  kept_trees_.clear();
   deferred_.clear();
   layout_.clear();
   reset_stacks();
@@ -114,9 +115,27 @@ void Window::draw(AnyElement root, QImage& target) {
   building_.clear();
   drawn_views_ = std::move(building_views_);
   building_views_.clear();
+  cached_trees_ = std::move(kept_trees_);
+  kept_trees_.clear();
   text_system_->end_frame();
   store_->end_frame();
   interaction_->end_frame();
+}
+
+std::shared_ptr<AnyElement> Window::cached_tree(EntityId view) const {
+  auto it = cached_trees_.find(view);
+  if (it == cached_trees_.end() || it->second.stale) return nullptr;
+  if (it->second.focus != interaction_->focused()) return nullptr;
+  return it->second.tree;
+}
+
+void Window::keep_cached_tree(EntityId view, std::shared_ptr<AnyElement> tree, bool stale) {
+  kept_trees_[view] = {std::move(tree), interaction_->focused(), stale};
+}
+
+void Window::view_notified(EntityId view) {
+  auto it = cached_trees_.find(view);
+  if (it != cached_trees_.end()) it->second.stale = true;
 }
 
 const ElementRecord* Window::element(const ElementId& id) const {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gui/asset_source.h"
@@ -106,8 +107,19 @@ class Window {
 
   // Asks for another frame after this one (something on screen moves).
   void request_animation_frame() { animation_frame_requested_ = true; }
+  // Whether another frame was asked for so far in this frame; clears the request.
+  bool take_animation_frame_request() { return std::exchange(animation_frame_requested_, false); }
   // Whether the frame drawn last asked for another.
   bool animation_frame_requested() const { return animation_frame_requested_; }
+
+  // Cached views (gui/cached_view.h): the tree a view built for the last frame, unless it
+  // went stale since (or the keyboard focus moved); and the tree to offer it next frame,
+  // stale at once when `stale`.
+  std::shared_ptr<AnyElement> cached_tree(EntityId view) const;
+  void keep_cached_tree(EntityId view, std::shared_ptr<AnyElement> tree, bool stale);
+  // The view notified, or every view must render again: cached trees go stale.
+  void view_notified(EntityId view);
+  void refresh_all_views() { cached_trees_.clear(); }
 
   // The last finished frame's record of the element with this id.
   const ElementRecord* element(const ElementId& id) const;
@@ -199,6 +211,13 @@ class Window {
   std::vector<ElementRecord*> record_stack_;
   std::unordered_map<ElementId, ElementRecord, ElementIdHash> building_;
   std::unordered_map<ElementId, ElementRecord, ElementIdHash> records_;
+  struct CachedTree {
+    std::shared_ptr<AnyElement> tree;
+    std::optional<FocusId> focus;  // when it was rendered
+    bool stale = false;
+  };
+  std::unordered_map<EntityId, CachedTree> cached_trees_;
+  std::unordered_map<EntityId, CachedTree> kept_trees_;
   std::vector<EntityId> building_views_;
   std::vector<EntityId> drawn_views_;
   bool animation_frame_requested_ = false;

@@ -14,8 +14,12 @@ namespace halcyra::gui {
 class WindowDriver::Host : public WindowHost {
  public:
   explicit Host(WindowDriver& owner) : owner_(owner) {}
-  void refresh() override { owner_.invalidate(); }
+  void refresh() override {
+    owner_.window_.refresh_all_views();
+    owner_.invalidate();
+  }
   void entity_notified(EntityId entity) override {
+    owner_.window_.view_notified(entity);
     const auto& views = owner_.window_.drawn_views();
     if (std::find(views.begin(), views.end(), entity) != views.end()) owner_.invalidate();
   }

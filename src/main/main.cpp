@@ -1,13 +1,15 @@
 #include <fmt/format.h>
 
-#include <QCoreApplication>
 #include <string>
 #include <vector>
 
+#include "gui/app.h"
+#include "gui/window_host_qt.h"
 #include "http/http.h"
 #include "logging/logging.h"
 #include "main/command_line.h"
 #include "main/play_mode.h"
+#include "main/start.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -26,12 +28,12 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Window:
       break;
   }
+  halcyra::gui::prefer_xcb_platform();
+  halcyra::gui::App app(argc, argv);
   // A second launch brings the running instance to the front instead of starting again.
-  QCoreApplication app(argc, argv);
   if (halcyra::platform::raise_running_instance()) {
     halcyra::logging::get("halcyra")->info("raised the running instance");
     return 0;
   }
-  // The window application is not built yet.
-  return 0;
+  return app.run(halcyra::shell::start_window_app);
 }

@@ -1,8 +1,12 @@
 #include "platform/main_window.h"
 
 #include <QGuiApplication>
+#include <QWindow>
+#include <cmath>
 
+#include "gui/menu.h"
 #include "gui/window_host_qt.h"
+#include "platform/desktop.h"
 
 namespace halcyra::platform {
 
@@ -63,6 +67,18 @@ void start_window_drag(gui::AppContext& cx) {
     // A press released before the drag could start moves nothing.
     if (window && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
       window->start_system_move();
+  }).detach();
+}
+
+void popup_menus(gui::AppContext& cx, gui::Point at) {
+  if (!main_window(cx)) return;
+  after_update(cx, [at](gui::AppContext& cx) {
+    auto* window = main_window(cx);
+    gui::MenuSet* menus = main_menu(cx);
+    if (!window || !menus) return;
+    const QPoint global = window->qwindow().mapToGlobal(
+        QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))));
+    menus->popup(global);
   }).detach();
 }
 

@@ -42,6 +42,9 @@ void set_content_size(gui::AppContext& cx, float width, float height);
 // Called on a press in the title bar: after the current update, the window follows the
 // pointer when the left button is still down.
 void start_window_drag(gui::AppContext& cx);
+// Opens the application's menus as one pop-up at `at` (window points), after the current
+// update; nothing without menus or a window.
+void popup_menus(gui::AppContext& cx, gui::Point at);
 
 }  // namespace imp
 }  // namespace halcyra::platform

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/dbus_session.h"
@@ -38,14 +39,26 @@ TEST(SingleStart, APlayRunNeverRaisesTheRunningInstance) {
   EXPECT_FALSE(first.raised_within(200ms));
 }
 
-TEST(SingleStart, WithNobodyToRaiseOrNoBusTheStartGoesOn) {
-  {
-    test_support::DbusSession bus;
-    EXPECT_EQ(start({}).exit_status, 0);
-  }
-  auto alone = test_support::run_process({HALCYRA_BINARY},
-                                         {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}, 20s);
-  EXPECT_EQ(alone.exit_status, 0);
+TEST(SingleStart, WithNobodyToRaiseTheWindowApplicationRunsAndASecondStartRaisesIt) {
+  test_support::DbusSession bus;
+  // Station streams and lookups are refused at once.
+  const std::vector<std::string> env = {"ALL_PROXY=http://127.0.0.1:9"};
+  test_support::ProcessResult first;
+  std::thread running([&] { first = test_support::run_process({HALCYRA_BINARY}, env, 8s); });
+  std::this_thread::sleep_for(3s);
+  const test_support::ProcessResult second = test_support::run_process({HALCYRA_BINARY}, env, 20s);
+  running.join();
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_NE(second.standard_error.find("raised the running instance"), std::string::npos);
+  EXPECT_EQ(first.exit_status, -1);  // still running at its time-out
+  EXPECT_EQ(first.standard_error.find("raised the running instance"), std::string::npos);
+}
+
+TEST(SingleStart, WithoutASessionBusTheWindowApplicationRunsAlone) {
+  const auto alone = test_support::run_process(
+      {HALCYRA_BINARY},
+      {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", "ALL_PROXY=http://127.0.0.1:9"}, 3s);
+  EXPECT_EQ(alone.exit_status, -1) << alone.standard_error;  // still running at its time-out
 }
 
 }  // namespace

@@ -166,13 +166,23 @@ gui::AnyElement SettingsView::render(gui::Window& window, gui::Context<SettingsV
 }
 
 gui::AnyElement SettingsView::theme_card(const theme::Theme& theme,
-                                         gui::Context<SettingsView>& cx) const {
+                                         gui::Context<SettingsView>& cx) {
   const std::string& selected = theme::BundledTheme::selected(cx).name;
+  // The fades and the bar follow the offset, so a wheel turn that scrolled renders again.
+  auto check_scrolled = [self = cx.weak_entity()](const gui::ScrollWheelEvent&, gui::Window&,
+                                                  gui::AppContext& acx) {
+    self.update(acx, [](SettingsView&, gui::Context<SettingsView>& vcx) {
+      vcx.defer([](SettingsView& v, gui::Context<SettingsView>& dcx) {
+        if (v.theme_area.offset_changed()) dcx.notify();
+      });
+    });
+  };
   gui::Div list = gui::div()
                       .id("themes")
                       .size_full()
                       .overflow_y_scroll()
                       .track_scroll(theme_scroll)
+                      .on_scroll_wheel(std::move(check_scrolled))
                       .p(5)
                       .flex()
                       .flex_col();
@@ -231,7 +241,13 @@ gui::AnyElement SettingsView::theme_card(const theme::Theme& theme,
       row.hover([hover = theme.hover_background](gui::StyleEdit s) { s.bg(hover); });
     list.child(std::move(row));
   }
-  return card(theme).flex_1().min_h(0).relative().child(std::move(list));
+  auto area_of = [](SettingsView& v) -> scroll_area::ScrollArea& { return v.theme_area; };
+  return card(theme)
+      .flex_1()
+      .min_h(0)
+      .relative()
+      .child(std::move(list))
+      .children(theme_area.overlays(theme.logo_background, theme, area_of, cx));
 }
 
 gui::AnyElement SettingsView::settings_card(const theme::Theme& theme, gui::Window& window,

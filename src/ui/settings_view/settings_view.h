@@ -20,6 +20,7 @@
 #include "gui/window.h"
 #include "player/radio_player.h"
 #include "theme/theme.h"
+#include "ui/scroll_area/scroll_area.h"
 
 namespace halcyra::ui::settings_view {
 
@@ -45,6 +46,7 @@ class SettingsView {
 
   std::optional<std::size_t> pending_scroll;  // child index of the row to centre
   gui::ScrollHandle theme_scroll;
+  scroll_area::ScrollArea theme_area{theme_scroll};  // its bar and fades
   gui::Entity<player::RadioPlayer> player;
   std::shared_ptr<gui::Bounds> volume_bounds = std::make_shared<gui::Bounds>();
 
@@ -52,7 +54,7 @@ class SettingsView {
   explicit SettingsView(gui::Entity<player::RadioPlayer> player) : player(std::move(player)) {}
 
   void scroll_to_pending(gui::Window& window, gui::Context<SettingsView>& cx);
-  gui::AnyElement theme_card(const theme::Theme& theme, gui::Context<SettingsView>& cx) const;
+  gui::AnyElement theme_card(const theme::Theme& theme, gui::Context<SettingsView>& cx);
   gui::AnyElement settings_card(const theme::Theme& theme, gui::Window& window,
                                 gui::Context<SettingsView>& cx) const;
   gui::AnyElement volume_slider(const theme::Theme& theme, gui::Context<SettingsView>& cx) const;

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "gui/canvas.h"
 #include "gui/deferred.h"
 #include "gui/div.h"
 #include "gui/style.h"
@@ -76,6 +77,10 @@ gui::Div empty_state(std::string_view query, const theme::Theme& theme) {
 
 }  // namespace
 
+const station::Station* playing_station(const player::RadioPlayer& player) {
+  return player.is_playing() ? player.current() : nullptr;
+}
+
 StationList::StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
                          gui::Entity<monitor::StationMonitor> monitor,
                          gui::Entity<text_input::TextInput> search)
@@ -102,9 +107,17 @@ StationList StationList::create(gui::Entity<player::RadioPlayer> player,
       list.search,
       [](StationList& l, gui::Entity<text_input::TextInput>, const text_input::Changed&,
          gui::Context<StationList>& lcx) { l.search_changed(lcx); }));
-  const auto re_render = [](StationList&, auto, gui::Context<StationList>& lcx) { lcx.notify(); };
-  list.subscriptions.push_back(cx.observe(list.monitor, re_render));
-  list.subscriptions.push_back(cx.observe(list.player, re_render));
+  list.subscriptions.push_back(cx.observe(
+      list.monitor, [](StationList&, auto, gui::Context<StationList>& lcx) { lcx.notify(); }));
+  // Rows show only which station plays, so the player's other changes leave them be.
+  list.playing = playing_station(list.player.read(cx));
+  list.subscriptions.push_back(
+      cx.observe(list.player, [](StationList& l, auto, gui::Context<StationList>& lcx) {
+        const station::Station* now = playing_station(l.player.read(lcx));
+        if (now == l.playing) return;
+        l.playing = now;
+        lcx.notify();
+      }));
 
   list.ticker =
       cx.spawn([](gui::WeakEntity<StationList> self, gui::AppContext acx) -> gui::Task<void> {
@@ -153,7 +166,6 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   const bool searching = !query.empty();
 
   rows.clear();
-  equalizer_slots->clear();
   std::vector<gui::AnyElement> children;
   const std::vector<Section> sections = shown_sections(cx.global<settings::Settings>(), searching);
   for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -203,8 +215,22 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
                           .child(std::move(scrolling))
                           .children(scroll_area.overlays(theme.background, theme, area_of, cx));
 
+  // The rows' slots are found anew at every frame's prepaint, also when this tree is drawn
+  // again without a render; this comes before the rows.
+  auto forget_slots = [slots = equalizer_slots](gui::Bounds, gui::Window&) {
+    slots->clear();
+    return 0;
+  };
+  auto paint_nothing = [](gui::Bounds, int&, gui::Window&) {};
   gui::Div root =
-      gui::div().relative().size_full().flex().flex_col().pt(50).child(std::move(list_box));
+      gui::div()
+          .relative()
+          .size_full()
+          .flex()
+          .flex_col()
+          .pt(50)
+          .child(gui::canvas(std::move(forget_slots), std::move(paint_nothing)).absolute().size(0))
+          .child(std::move(list_box));
   if (matches->empty()) root.child(empty_state(query, theme));
   root.child(search_bar(theme, window, cx));
   if (context_menu)

@@ -38,6 +38,9 @@ inline constexpr std::string_view SEARCH_PLACEHOLDER = "Search stations or count
 // How often the monitor learns which stations are on screen.
 inline constexpr std::chrono::milliseconds VISIBLE_ROWS_INTERVAL{250};
 
+// The player's current station while it plays, else null.
+const station::Station* playing_station(const player::RadioPlayer& player);
+
 class StationList {
  public:
   // The list of a newly entered stations tab: its field holds the saved search text, its
@@ -74,6 +77,8 @@ class StationList {
   gui::Entity<monitor::StationMonitor> monitor;
   gui::Entity<text_input::TextInput> search;
   EqualizerSlots equalizer_slots;
+  // The station the rows show as playing: the player's current one while it plays.
+  const station::Station* playing = nullptr;
   // The station whose menu is open and where it was asked for (window coordinates).
   std::optional<std::pair<const station::Station*, gui::Point>> context_menu;
 

@@ -287,6 +287,13 @@ std::vector<Case> cases() {
              {std::move(node("a").absolute().w(50).h(50)), std::move(node("b").w(20))});
        },
        {{"a", r(0, 0, 50, 50)}, {"b", r(0, 0, 20, 100)}}},
+      {"relative insets move the box and what it holds, not its neighbours",
+       [] {
+         return row_root().with({std::move(node("a").left(-36).top(4).w(50).h(50).with(
+                                     {std::move(node("a1").w(10).h(10))})),
+                                 std::move(node("b").right(5).w(20))});
+       },
+       {{"a", r(-36, 4, 50, 50)}, {"a1", r(-36, 4, 10, 10)}, {"b", r(45, 0, 20, 100)}}},
       {"absolute insets count from the padding box",
        [] {
          return std::move(node("root").w(200).h(100).border(1).p(10))

@@ -1,0 +1,130 @@
+// Cached views: a frame that another view caused draws a cached view from the tree it built
+// before; the view renders again after it notified, after a refresh of every window, after
+// the focus moved and while its last render asked for animation frames.
+
+#include "gui/cached_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gui/deferred.h"
+#include "gui/div.h"
+#include "gui/test_app.h"
+#include "gui/test_window.h"
+
+namespace halcyra::gui {
+namespace {
+
+using testing::TestWindow;
+
+struct Cached {
+  int renders = 0;
+  int shown = 0;
+  bool moving = false;
+  AnyElement render(Window& window, Context<Cached>&) {
+    ++renders;
+    if (moving) window.request_animation_frame();
+    return div()
+        .id("cached")
+        .size(40)
+        .hover([](StyleEdit e) { e.bg(black()); })
+        .child(std::to_string(shown))
+        .child(deferred(div().id("cached-popup").size(10).bg(black())));
+  }
+};
+
+struct Outer {
+  Entity<Cached> inner;
+  int renders = 0;
+  AnyElement render(Window&, Context<Outer>& cx) {
+    ++renders;
+    return div()
+        .id("outer")
+        .size_full()
+        .child(cached_view(inner, cx))
+        .child(std::to_string(renders));
+  }
+};
+
+template <typename T>
+void touch(TestApp& app, const Entity<T>& entity, std::function<void(T&)> change = {}) {
+  entity.update(app.cx(), [&](T& value, Context<T>& cx) {
+    if (change) change(value);
+    cx.notify();
+  });
+}
+
+struct CachedViews : ::testing::Test {
+  TestApp app{TestApp::Platform::QtGui};
+  Entity<Cached> inner = app.cx().new_entity<Cached>([] { return Cached{}; });
+  Entity<Outer> outer = app.cx().new_entity<Outer>([this] { return Outer{inner}; });
+  TestWindow w{app.cx(), {120, 80}};
+  void SetUp() override {
+    w.show(AnyView(outer, app.cx()));
+    ASSERT_TRUE(w.tick());
+    ASSERT_EQ(renders(), 1);
+  }
+  int renders() { return inner.read(app.cx()).renders; }
+};
+
+TEST_F(CachedViews, AFrameOfAnotherViewDrawsTheCachedTree) {
+  touch(app, outer);
+  ASSERT_TRUE(w.tick());
+  EXPECT_EQ(outer.read(app.cx()).renders, 2);
+  EXPECT_EQ(renders(), 1);
+  // Laid out and painted all the same, the deferred child too.
+  EXPECT_TRUE(w.element("cached").drawn);
+  EXPECT_EQ(w.element("cached").text, "0");
+  EXPECT_TRUE(w.element("cached-popup").drawn);
+}
+
+TEST_F(CachedViews, RendersAgainWhenItsTreeMayHaveChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(CachedViews&)> cause;
+  };
+  const Case cases[] = {
+      {"it notified",
+       [](CachedViews& t) { touch<Cached>(t.app, t.inner, [](Cached& c) { ++c.shown; }); }},
+      {"every window refreshed", [](CachedViews& t) { t.app.cx().refresh_all_windows(); }},
+      {"the focus moved",
+       [](CachedViews& t) {
+         t.w.window().interaction().focus(FocusHandle());
+         touch(t.app, t.outer);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = renders();
+    c.cause(*this);
+    ASSERT_TRUE(w.tick());
+    EXPECT_EQ(renders(), before + 1);
+    EXPECT_EQ(w.element("cached").text, std::to_string(inner.read(app.cx()).shown));
+  }
+}
+
+TEST_F(CachedViews, AViewThatAsksForFramesRendersEachFrameUntilItStops) {
+  touch<Cached>(app, inner, [](Cached& c) { c.moving = true; });
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.tick());
+  EXPECT_EQ(renders(), 4);
+  inner.update(app.cx(), [](Cached& c, Context<Cached>&) { c.moving = false; });
+  ASSERT_TRUE(w.tick());  // asked for by the last moving frame
+  EXPECT_EQ(renders(), 5);
+  touch(app, outer);
+  ASSERT_TRUE(w.tick());
+  EXPECT_EQ(renders(), 5);
+  EXPECT_FALSE(w.tick());
+}
+
+TEST_F(CachedViews, HoverStylesFollowThePointerWithoutARender) {
+  w.move_to(w.center("cached"));
+  ASSERT_TRUE(w.tick());
+  ASSERT_TRUE(w.element("cached").background.has_value());
+  EXPECT_EQ(w.element("cached").background->color, black());
+  EXPECT_EQ(renders(), 1);
+}
+
+}  // namespace
+}  // namespace halcyra::gui

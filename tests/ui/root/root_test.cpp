@@ -1,0 +1,331 @@
+// The root view in an offscreen window over a player with a scripted engine: which tab it
+// opens on, tab changes and their animations, the view actions and their key bindings, the
+// title bar, the update dot, and a stations tab that the player's notifications leave alone.
+
+#include "ui/root/root.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <memory>
+#include <optional>
+
+#include "assets/assets.h"
+#include "gui/test_app.h"
+#include "gui/test_window.h"
+#include "gui/view.h"
+#include "images/images.h"
+#include "main/keys.h"
+#include "player/player_rig.h"
+#include "settings/settings.h"
+#include "station/sorted.h"
+#include "station/station.h"
+#include "support/hls_media.h"
+#include "support/scoped_env.h"
+#include "theme/bundled.h"
+#include "update_check/update_check.h"
+
+namespace halcyra::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RootTest : public ::testing::Test {
+ protected:
+  RootTest() {
+    app.cx().set_global(settings::Settings::defaults());
+    // Logos count as failed: nothing is downloaded.
+    images::Images& logos = app.cx().default_global<images::Images>();
+    for (const station::Station& s : station::STATIONS)
+      if (s.logo) logos.entries[std::string(*s.logo)].state = images::Entry::Failed{};
+    shell::bind_keys(app.cx());
+  }
+
+  // Opens the window with the settings changed first by `prepare`.
+  void open(const std::function<void(settings::Settings&)>& prepare = {}) {
+    if (prepare) prepare(app.cx().global_mut<settings::Settings>());
+    player = player::RadioPlayer::create(
+        app.cx(), false,
+        {player::testing::fake_engine(engine), player::testing::recording_bridge(bridge)});
+    root = app.cx().new_entity<Root>(
+        [&](gui::Context<Root>& cx) { return Root::create(*player, w.window(), cx); });
+    w.show(gui::AnyView(*root, app.cx()));
+    settle();
+  }
+  void settle(gui::Duration by = 0ms) {
+    app.run_until_parked();
+    if (by > 0ms) app.advance(by);
+    app.run_until_parked();
+    w.tick();
+  }
+  const Root& state() { return root->read(app.cx()); }
+  void set_tab(Tab tab) {
+    root->update(app.cx(), [tab](Root& r, gui::Context<Root>& cx) { r.set_tab(tab, cx); });
+    settle();
+  }
+  void play(const station::Station& station) {
+    player->update(app.cx(), [&](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) {
+      p.play(station, cx);
+    });
+    settle();
+  }
+  // Lets both tab animations run to their end.
+  void finish_animations() {
+    for (int i = 0; i < 10; ++i) settle(100ms);
+  }
+
+  test_support::TempDir config;
+  test_support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().string()};
+  // Title probes and song lookups are refused at once instead of going out.
+  test_support::ScopedEnv proxy{"ALL_PROXY", "http://127.0.0.1:9"};
+  std::shared_ptr<player::testing::EngineLog> engine =
+      std::make_shared<player::testing::EngineLog>();
+  std::shared_ptr<player::testing::BridgeLog> bridge =
+      std::make_shared<player::testing::BridgeLog>();
+  gui::TestApp app{gui::TestApp::Platform::QtGui};
+  gui::testing::TestWindow w{app.cx(), {350, 566}, std::make_shared<assets::Assets>()};
+  std::optional<gui::Entity<player::RadioPlayer>> player;
+  std::optional<gui::Entity<Root>> root;
+  friend void expect_at_rest(RootTest& t, Tab tab);
+};
+
+// At rest on the tab's segment, with no slide: the window opened without animation.
+void expect_at_rest(RootTest& t, Tab tab) {
+  EXPECT_EQ(t.state().transition(), 0u);
+  EXPECT_FLOAT_EQ(t.w.bounds("tab-thumb").origin.x,
+                  t.w.bounds("tab-" + std::string(tab_name(tab))).origin.x);
+  EXPECT_FLOAT_EQ(t.w.bounds("tab-thumb").size.width, 44);
+  EXPECT_FLOAT_EQ(t.w.bounds("content").origin.x, 0);
+  EXPECT_FLOAT_EQ(t.w.element("content").opacity, 1);
+  EXPECT_FALSE(t.w.frame_pending());
+}
+
+TEST_F(RootTest, OpensOnTheStationsTabWithoutAStation) {
+  open();
+  EXPECT_EQ(state().tab(), Tab::Stations);
+  EXPECT_NE(state().station_list(), nullptr);
+  expect_at_rest(*this, Tab::Stations);
+}
+
+TEST_F(RootTest, OpensOnThePlayerTabWithASavedStation) {
+  open([](settings::Settings& s) {
+    s.last_station_url = std::string(station::DEFAULT_STATION_URL);
+  });
+  EXPECT_EQ(state().tab(), Tab::Player);
+  EXPECT_EQ(state().station_list(), nullptr);
+  EXPECT_TRUE(engine->plays.empty());  // selected as paused
+  expect_at_rest(*this, Tab::Player);
+}
+
+TEST_F(RootTest, ShowingTheShownTabChangesNothing) {
+  open();
+  ASSERT_EQ(state().tab(), Tab::Stations);
+  const auto list = state().station_list()->id();
+  w.click("tab-stations");
+  settle();
+  root->update(app.cx(), [](Root& r, gui::Context<Root>& cx) { r.set_tab(Tab::Stations, cx); });
+  settle();
+  EXPECT_EQ(state().transition(), 0u);
+  EXPECT_EQ(state().station_list()->id(), list);
+  EXPECT_FALSE(w.frame_pending());
+}
+
+TEST_F(RootTest, TheTabButtonsSwitchTabsAndMakeAndDropTheirViews) {
+  open();
+  w.click("tab-settings");
+  settle();
+  EXPECT_EQ(state().tab(), Tab::Settings);
+  EXPECT_NE(state().settings_view(), nullptr);
+  EXPECT_EQ(state().station_list(), nullptr);
+  w.click("tab-player");
+  settle();
+  EXPECT_EQ(state().tab(), Tab::Player);
+  EXPECT_EQ(state().settings_view(), nullptr);
+  EXPECT_TRUE(w.has("empty-state"));
+}
+
+TEST_F(RootTest, ChoosingAStationPlaysItAndSlidesThePlayerTabInFromTheLeft) {
+  open();
+  const station::Station& first = *state().station_list()->read(app.cx()).rows.at(1);
+  const gui::ElementId row = gui::ElementId(std::string(first.url)).child("Favorites");
+  w.click(row);
+  app.run_until_parked();
+  ASSERT_EQ(engine->plays, std::vector<std::string>{std::string(first.url)});
+  EXPECT_EQ(state().tab(), Tab::Player);
+  EXPECT_EQ(state().previous_tab(), Tab::Stations);
+  EXPECT_EQ(state().transition(), 1u);
+  w.tick();
+  // The first frame of the slide: 36 to the left of its place, transparent.
+  EXPECT_NEAR(w.bounds("content").origin.x, -36, 0.5);
+  EXPECT_NEAR(w.element("content").opacity, 0, 0.05);
+  finish_animations();
+  EXPECT_FLOAT_EQ(w.bounds("content").origin.x, 0);
+  EXPECT_FLOAT_EQ(w.bounds("tab-thumb").origin.x, w.bounds("tab-player").origin.x);
+}
+
+TEST_F(RootTest, AStationStartedFromElsewhereShowsThePlayerTab) {
+  open();
+  set_tab(Tab::Settings);
+  play(station::sorted::SORTED[3]);
+  EXPECT_EQ(state().tab(), Tab::Player);
+  EXPECT_EQ(state().previous_tab(), Tab::Settings);
+}
+
+TEST_F(RootTest, TheListKeepsItsScrollOffsetAcrossLeavingAndComingBack) {
+  open();
+  w.wheel("stations", gui::ScrollDelta{{0, -400}});
+  settle();
+  const gui::Bounds before = w.bounds("stations");
+  const float offset = state().station_list()->read(app.cx()).scroll_area.handle.offset().y;
+  ASSERT_LT(offset, -100);
+  const auto first_list = state().station_list()->id();
+  set_tab(Tab::Player);
+  set_tab(Tab::Stations);
+  finish_animations();
+  EXPECT_NE(state().station_list()->id(), first_list);  // a new list and monitor
+  EXPECT_FLOAT_EQ(state().station_list()->read(app.cx()).scroll_area.handle.offset().y, offset);
+  EXPECT_EQ(w.bounds("stations"), before);
+}
+
+TEST_F(RootTest, FocusSearchOpensTheStationsTabWithTheFieldFocused) {
+  open([](settings::Settings& s) {
+    s.last_station_url = std::string(station::DEFAULT_STATION_URL);
+  });
+  ASSERT_EQ(state().tab(), Tab::Player);
+  EXPECT_EQ(w.key("ctrl-f"), gui::KeyOutcome::Handled);
+  settle();
+  ASSERT_EQ(state().tab(), Tab::Stations);
+  EXPECT_EQ(state().transition(), 1u);
+  const auto& field = state().station_list()->read(app.cx()).search.read(app.cx());
+  EXPECT_TRUE(w.window().interaction().is_focused(field.focus_handle));
+  // Another tab change gives the focus back to the root.
+  EXPECT_EQ(w.key("ctrl-3"), gui::KeyOutcome::Handled);
+  settle();
+  EXPECT_TRUE(w.window().interaction().is_focused(state().focus_handle()));
+  EXPECT_EQ(w.key("escape"), gui::KeyOutcome::Handled);
+  settle();
+  EXPECT_EQ(state().tab(), Tab::Player);
+}
+
+TEST_F(RootTest, SpaceAndFavouriteKeysActOnlyOnThePlayerTab) {
+  open([](settings::Settings& s) {
+    s.last_station_url = std::string(station::DEFAULT_STATION_URL);
+  });
+  const std::string url(station::DEFAULT_STATION_URL);
+  auto favorite = [&] {
+    const auto& favs = app.cx().global<settings::Settings>().favorite_station_urls;
+    return std::find(favs.begin(), favs.end(), url) != favs.end();
+  };
+  const bool was_favorite = favorite();
+  EXPECT_EQ(w.key("space"), gui::KeyOutcome::Handled);
+  settle();
+  EXPECT_EQ(engine->plays.size(), 1u);
+  EXPECT_EQ(w.key("ctrl-d"), gui::KeyOutcome::Handled);
+  settle();
+  EXPECT_NE(favorite(), was_favorite);
+
+  set_tab(Tab::Settings);
+  w.key("space");
+  w.key("ctrl-d");
+  settle();
+  EXPECT_EQ(engine->plays.size(), 1u);
+  EXPECT_EQ(engine->stops, 0);
+  EXPECT_NE(favorite(), was_favorite);
+}
+
+TEST_F(RootTest, TheUpdateDotShowsOutsideTheSettingsTabWhileChecksAreOn) {
+  struct Case {
+    const char* name;
+    bool checks;
+    std::optional<std::string> newer;
+    Tab tab;
+    bool dot;
+  };
+  const Case cases[] = {
+      {"newer, player tab", true, "0.7.0", Tab::Player, true},
+      {"newer, stations tab", true, "0.7.0", Tab::Stations, true},
+      {"newer, settings tab", true, "0.7.0", Tab::Settings, false},
+      {"checks off", false, "0.7.0", Tab::Player, false},
+      {"nothing newer", true, std::nullopt, Tab::Player, false},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.cx().global_mut<settings::Settings>().check_for_updates = c.checks;
+    app.cx().set_global(update_check::UpdateCheck{c.newer});
+    set_tab(c.tab);
+    app.cx().refresh_all_windows();
+    settle();
+    EXPECT_EQ(w.has("update-dot"), c.dot);
+  }
+}
+
+TEST_F(RootTest, TheTitleBarBackgroundFollowsTheTabAndTheTheme) {
+  struct Case {
+    const char* theme;
+    Tab tab;
+    bool solid;
+    bool gradient;
+  };
+  const std::string light = theme::BUNDLED_THEMES[0].name;
+  const std::string dark = theme::BUNDLED_THEMES[theme::BUNDLED_THEMES.size() - 1].name;
+  ASSERT_FALSE(theme::BUNDLED_THEMES[0].theme.is_dark);
+  ASSERT_TRUE(theme::BUNDLED_THEMES[theme::BUNDLED_THEMES.size() - 1].theme.is_dark);
+  const Case cases[] = {
+      {light.c_str(), Tab::Player, false, false},
+      {dark.c_str(), Tab::Player, false, true},
+      {light.c_str(), Tab::Stations, true, false},
+      {dark.c_str(), Tab::Settings, true, false},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.theme) + " " + std::string(tab_name(c.tab)));
+    app.cx().global_mut<settings::Settings>().theme = c.theme;
+    set_tab(c.tab);
+    app.cx().refresh_all_windows();
+    settle();
+    const gui::ElementRecord& bar = w.element("title-bar");
+    EXPECT_EQ(bar.background.has_value() && !bar.background->transparent(), c.solid);
+    if (c.solid) {
+      EXPECT_EQ(bar.background->color, theme::BundledTheme::selected(c.theme).theme.background);
+    }
+    EXPECT_EQ(w.has("title-gradient"), c.gradient);
+  }
+}
+
+TEST_F(RootTest, PlayerNotificationsLeaveTheStationsTabUnrendered) {
+  open();
+  const gui::EntityId list = state().station_list()->id();
+  const auto tree = w.window().cached_tree(list);
+  ASSERT_NE(tree, nullptr);
+  // The player changes, but not which station plays.
+  player->update(app.cx(),
+                 [](player::RadioPlayer&, gui::Context<player::RadioPlayer>& cx) { cx.notify(); });
+  settle();
+  EXPECT_GT(w.frames_drawn(), 1);
+  EXPECT_EQ(w.window().cached_tree(list), tree);
+}
+
+TEST(ThumbFrame, StretchesWithSpeedButNeverBeyondItsLimit) {
+  for (Tab from : {Tab::Player, Tab::Stations, Tab::Settings})
+    for (Tab to : {Tab::Player, Tab::Stations, Tab::Settings})
+      for (int i = 0; i <= 600; ++i) {
+        const ThumbFrame f = thumb_frame(from, to, i / 600.0f);
+        const float stretch = f.width - 44;
+        ASSERT_GE(stretch, 0);
+        ASSERT_LE(stretch, THUMB_MAX_STRETCH);
+        ASSERT_FLOAT_EQ(f.height, 26 - stretch / 4);
+      }
+  // At rest on the target: no stretch, 3 of padding plus 46 per segment.
+  const ThumbFrame rest = thumb_frame(Tab::Player, Tab::Settings, 1);
+  EXPECT_FLOAT_EQ(rest.left, 3 + 92);
+  EXPECT_FLOAT_EQ(rest.width, 44);
+  // The longest jump moves fast enough to reach the limit.
+  float widest = 0;
+  for (int i = 0; i <= 600; ++i)
+    widest = std::max(widest, thumb_frame(Tab::Player, Tab::Settings, i / 600.0f).width - 44);
+  EXPECT_FLOAT_EQ(widest, THUMB_MAX_STRETCH);
+}
+
+}  // namespace
+}  // namespace halcyra::ui
