@@ -1,33 +1,45 @@
-// A frame of a station list of 200 rows, built, laid out and painted at 350 × 566 into an
-// offscreen image.
+// A frame of the stations tab (the root view over all 195 rows) at 350 × 566, offscreen:
+// after a change of the player, which draws the list from its cached tree, and after a
+// change of the list itself, which builds its rows again.
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
-#include "gui/elements/test_assets.h"
+#include "assets/assets.h"
+#include "gui/test_app.h"
+#include "gui/test_window.h"
 #include "gui/testing.h"
-#include "station_list.h"
+#include "gui/view.h"
+#include "root_rig.h"
 
-namespace halcyra::gui {
+namespace halcyra::bench {
 namespace {
 
-void BM_StationListFrame(benchmark::State& state) {
-  const bool warm = state.range(0) == 1;
-  testing::OffscreenRender r({350, 566}, 1, std::make_shared<testing::TestAssets>());
-  ScrollHandle handle;
-  const auto titles = bench::sample_titles(200);
-  r.render(bench::station_list(handle, titles));
+void BM_StationsTabFrame(benchmark::State& state) {
+  const bool list_changed = state.range(0) == 1;
+  gui::TestApp app{gui::TestApp::Platform::QtGui};
+  RootRig rig(app.cx());
+  gui::testing::TestWindow w{app.cx(), {350, 566}, std::make_shared<assets::Assets>()};
+  w.show(gui::AnyView(rig.make_root(app.cx(), w.window()), app.cx()));
+  app.run_until_parked();
+  w.tick();
+  const auto list = *rig.root->read(app.cx()).station_list();
   for (auto _ : state) {
-    if (!warm) r.window().text_system().set_system_font_family(testing::TEST_FONT_FAMILY);
-    r.render(bench::station_list(handle, titles));
+    if (list_changed) {
+      list.update(app.cx(), [](auto&, auto& cx) { cx.notify(); });
+    } else {
+      rig.notify_player(app.cx());
+    }
+    app.run_until_parked();
+    if (!w.tick()) state.SkipWithError("no frame");
   }
-  state.SetLabel(warm ? "text cache warm" : "text cache cold");
+  state.SetLabel(list_changed ? "list notified: rows built again" : "player notified: list cached");
 }
-BENCHMARK(BM_StationListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationsTabFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace halcyra::gui
+}  // namespace halcyra::bench
 
 int main(int argc, char** argv) {
   halcyra::gui::testing::use_test_fonts();

@@ -1,6 +1,7 @@
-// A 200-row station list in a real window on the event loop: how long a notification of
-// the list takes to become a painted frame, and what an open window with nothing moving
-// costs over 5 s (frames drawn, timer and queued wake-ups, CPU time).
+// The program's root view in a real window on the event loop, over a player with a scripted
+// engine: how long a change of the player takes to become a painted frame on the stations
+// tab (195 rows), and what the open window costs over 5 s paused on the player tab, playing
+// on the player tab and playing on the stations tab (frames, timer and queued wake-ups, CPU).
 
 #include <fmt/core.h>
 #include <sys/resource.h>
@@ -20,22 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "gui/app.h"
-#include "gui/elements/test_assets.h"
 #include "gui/testing.h"
+#include "gui/view.h"
 #include "gui/window_host_qt.h"
-#include "station_list.h"
+#include "root_rig.h"
+#include "station/sorted.h"
 
 namespace halcyra::gui {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct StationList {
-  std::vector<std::string> titles = bench::sample_titles(200);
-  ScrollHandle handle;
-  AnyElement render(Window&, Context<StationList>&) { return bench::station_list(handle, titles); }
-};
 
 // Counts what wakes the main thread: timer events and queued calls, except those of `own`.
 class WakeupCounter : public QObject {
@@ -94,30 +91,61 @@ double thread_cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void change_title(Entity<StationList>& list, AppContext& cx, int i) {
-  list.update(cx, [i](StationList& l, Context<StationList>& cx) {
-    l.titles[static_cast<std::size_t>(i % 10)] = "Now playing number " + std::to_string(i);
-    cx.notify();
-  });
+struct Idle {
+  int frames;
+  int timers;
+  int queued;
+  double cpu;       // the whole process
+  double main_cpu;  // the main thread alone
+};
+
+// What the window costs over `duration` with nothing but itself running.
+Idle sit(PlatformWindow& w, std::chrono::milliseconds duration, QTimer& stop) {
+  run_loop_for(std::chrono::milliseconds(1000), stop);  // animations of a change settle
+  const int frames_before = w.driver().frames_drawn();
+  const double cpu_before = cpu_ms();
+  const double main_before = thread_cpu_ms();
+  WakeupCounter wakeups(&stop);
+  run_loop_for(duration, stop);
+  return {w.driver().frames_drawn() - frames_before, wakeups.timers, wakeups.queued,
+          cpu_ms() - cpu_before, thread_cpu_ms() - main_before};
 }
 
-void measure(PlatformWindow& w, Entity<StationList> list, AppContext cx) {
+void print_idle(const char* what, const Idle& i) {
+  fmt::print(
+      "{:<34} {:4} frames, {:3} timer and {:3} queued wake-ups, {:7.1f} ms CPU, {:7.1f} ms of it "
+      "on the main thread{}\n",
+      what, i.frames, i.timers, i.queued, i.cpu, i.main_cpu,
+      i.frames ? fmt::format(" ({:.2f} ms per frame)", i.main_cpu / i.frames) : "");
+}
+
+// Draws at once what a change asked for: render, layout, paint and present.
+std::pair<Figures, Figures> frames_after(PlatformWindow& w, const std::function<void(int)>& change,
+                                         int count) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < count; ++i) {
+    auto start = Clock::now();
+    double cpu_start = thread_cpu_ms();
+    change(i);
+    if (!w.driver().draw_if_needed()) fmt::print("no frame after a notification\n");
+    wall.push_back(ms(Clock::now() - start));
+    cpu.push_back(thread_cpu_ms() - cpu_start);
+  }
+  return {figures(wall), figures(cpu)};
+}
+
+void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   QTimer stop;
   // The first frame and the window's exposure.
   while (w.driver().frames_drawn() == 0 || !w.qwindow().isExposed())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   run_loop_for(std::chrono::milliseconds(200), stop);
-
-  // Notification to painted frame, drawn at once: the render, layout, paint and present.
-  std::vector<double> direct, direct_cpu;
-  for (int i = 0; i < 300; ++i) {
-    auto start = Clock::now();
-    double cpu_start = thread_cpu_ms();
-    change_title(list, cx, i);
-    if (!w.driver().draw_if_needed()) fmt::print("no frame after a notification\n");
-    direct.push_back(ms(Clock::now() - start));
-    direct_cpu.push_back(thread_cpu_ms() - cpu_start);
-  }
+  auto [player_wall, player_cpu] = frames_after(
+      w, [&](int) { rig.notify_player(cx); }, 300);
+  auto notify_list = [&](int) {
+    rig.root->read(cx).station_list()->update(cx, [](auto&, auto& lcx) { lcx.notify(); });
+  };
+  auto [list_wall, list_cpu] = frames_after(w, notify_list, 100);
   // The same through the frame clock, which waits for the next refresh boundary.
   run_loop_for(std::chrono::milliseconds(100), stop);
   std::vector<double> clocked;
@@ -127,7 +155,7 @@ void measure(PlatformWindow& w, Entity<StationList> list, AppContext cx) {
     QEventLoop loop;
     auto start = Clock::now();
     Clock::time_point painted;
-    change_title(list, cx, 1000 + i);
+    rig.notify_player(cx);
     w.driver().on_next_frame([&](AppContext&) {
       painted = Clock::now();
       loop.quit();
@@ -136,32 +164,37 @@ void measure(PlatformWindow& w, Entity<StationList> list, AppContext cx) {
     clocked.push_back(ms(painted - start));
   }
 
-  // An open window with nothing moving.
-  run_loop_for(std::chrono::milliseconds(200), stop);
-  int frames_before = w.driver().frames_drawn();
-  double cpu_before = cpu_ms();
-  WakeupCounter wakeups(&stop);
-  run_loop_for(std::chrono::seconds(5), stop);
-  int idle_frames = w.driver().frames_drawn() - frames_before;
-  double idle_cpu = cpu_ms() - cpu_before;
+  // Paused on the player tab, then playing there, then playing on the stations tab.
+  const station::Station& station = station::sorted::SORTED[0];
+  rig.play(cx, station);
+  rig.player->update(
+      cx, [](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& pcx) { p.stop(pcx); });
+  const Idle paused = sit(w, std::chrono::seconds(5), stop);
+  rig.play(cx, station);
+  const Idle playing = sit(w, std::chrono::seconds(5), stop);
+  rig.root->update(
+      cx, [](ui::Root& r, gui::Context<ui::Root>& rcx) { r.set_tab(ui::Tab::Stations, rcx); });
+  const Idle equalizer = sit(w, std::chrono::seconds(5), stop);
 
-  Figures d = figures(direct), dc = figures(direct_cpu), c = figures(clocked);
-  fmt::print("200-row list, 350 x 566, platform {}, {} Hz frame clock\n",
+  const Figures c = figures(clocked);
+  fmt::print("root view, stations tab with 195 rows, 350 x 566, platform {}, {} Hz frame clock\n",
              QGuiApplication::platformName().toStdString(), w.qwindow().screen()->refreshRate());
   fmt::print(
-      "notify -> painted frame, drawn at once:    median {:.2f} ms, p95 {:.2f} ms, max "
-      "{:.2f} ms ({} samples; goal under 5 ms: {})\n",
-      d.median, d.p95, d.max, direct.size(), d.median < 5 ? "met" : "NOT met");
-  fmt::print("  of which main-thread CPU:                median {:.2f} ms, p95 {:.2f} ms\n",
-             dc.median, dc.p95);
+      "player notified -> painted, at once:  median {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms "
+      "(goal median 4, p95 8: {}); main-thread CPU median {:.2f} ms\n",
+      player_wall.median, player_wall.p95, player_wall.max,
+      player_wall.median <= 4 && player_wall.p95 <= 8 ? "met" : "NOT met", player_cpu.median);
   fmt::print(
-      "notify -> painted frame, on the clock:     median {:.2f} ms, p95 {:.2f} ms, max "
-      "{:.2f} ms ({} samples, includes the wait for the refresh boundary)\n",
-      c.median, c.p95, c.max, clocked.size());
+      "list notified -> painted, at once:    median {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms "
+      "(rows built again); main-thread CPU median {:.2f} ms\n",
+      list_wall.median, list_wall.p95, list_wall.max, list_cpu.median);
   fmt::print(
-      "idle 5 s: {} frames drawn (goal 0: {}), {} timer wake-ups, {} queued wake-ups, "
-      "{:.1f} ms CPU\n",
-      idle_frames, idle_frames == 0 ? "met" : "NOT met", wakeups.timers, wakeups.queued, idle_cpu);
+      "player notified -> painted, on clock: median {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms "
+      "(includes the wait for the refresh boundary)\n",
+      c.median, c.p95, c.max);
+  print_idle("5 s paused on the player tab:", paused);
+  print_idle("5 s playing on the player tab:", playing);
+  print_idle("5 s playing on the stations tab:", equalizer);
 }
 
 }  // namespace
@@ -173,20 +206,20 @@ int main(int argc, char** argv) {
   testing::use_test_fonts();
   App app(argc, argv);
   std::unique_ptr<PlatformWindow> window;
-  std::optional<Entity<StationList>> list;
+  std::optional<halcyra::bench::RootRig> rig;
   int status = 0;
   app.run([&](AppContext& cx) {
-    list = cx.new_entity<StationList>([] { return StationList{}; });
+    rig.emplace(cx);
     auto opened = PlatformWindow::open(
         cx,
         {.size = {350, 566},
          .title = "Halcyra",
          .frameless = true,
          .resizable = false,
-         .assets = std::make_shared<testing::TestAssets>()},
+         .assets = std::make_shared<halcyra::assets::Assets>()},
         [&](PlatformWindow& w, AppContext& cx) {
           w.window().text_system().set_system_font_family(testing::TEST_FONT_FAMILY);
-          return AnyView(*list, cx);
+          return AnyView(rig->make_root(cx, w.window()), cx);
         });
     if (!opened) {
       fmt::print(stderr, "open window: {}\n", opened.error().full());
@@ -196,7 +229,7 @@ int main(int argc, char** argv) {
     }
     window = std::move(*opened);
     QTimer::singleShot(0, [&, cx] {
-      measure(*window, *list, cx);
+      measure(*window, *rig, cx);
       window.reset();
       AppContext app_cx = cx;
       app_cx.quit();

@@ -1,9 +1,11 @@
 #pragma once
-// Cached views: a view drawn from the element tree its last render built, rendered again only
-// after it notified, after every window was refreshed, or while its last render asked for
-// animation frames. Layout and painting still run each frame, so hover, scrolling and
-// element records stay live; what is saved is rebuilding a large tree on frames that other
-// views caused.
+// Cached views: a view drawn from the element tree its last render built, and laid out as it
+// was last time. It renders again only after it notified, after every window was refreshed,
+// after the focus moved, or while its last render asked for animation frames; it lays its
+// tree out again only after such a render, when its size changed, when a view drawn inside
+// it notified, or while something inside asked for frames at layout. Hover styles, scrolling
+// and element records stay live, since every frame still prepares and paints the tree. A
+// cached view fills the box it is placed in.
 
 #include <functional>
 #include <memory>
@@ -24,13 +26,15 @@ class CachedView : public Element {
         }) {}
 
   LayoutId request_layout(Window& window) override;
-  void prepaint(Bounds, Window& window) override { tree_->prepaint(window); }
-  void paint(Bounds, Window& window) override { tree_->paint(window); }
+  void prepaint(Bounds bounds, Window& window) override;
+  void paint(Bounds bounds, Window& window) override;
 
  private:
+  void lay_out(Size size, Window& window);
+
   EntityId entity_id_;
   std::function<AnyElement(Window&)> render_;
-  std::shared_ptr<AnyElement> tree_;
+  Window::CachedView entry_;
 };
 
 template <View V>

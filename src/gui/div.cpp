@@ -81,7 +81,18 @@ void Div::prepaint(Bounds bounds, Window& window) {
   bool clips = style_.clips_x() || style_.clips_y();
   if (clips) window.push_content_mask(clip_bounds(bounds));
   window.push_element_offset(scroll_offset());
-  for (AnyElement& child : children_) child.prepaint(window);
+  // A scrolled list prepares and paints only the children that show through its clip, so a
+  // long one costs what its visible rows cost.
+  culled_.assign(scroll_ ? children_.size() : 0, false);
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    AnyElement& child = children_[i];
+    if (scroll_ &&
+        window.layout_bounds(child.layout_id()).intersect(window.content_mask()).empty()) {
+      culled_[i] = true;
+      continue;
+    }
+    child.prepaint(window);
+  }
   window.pop_element_offset();
   if (clips) window.pop_content_mask();
   interactivity_.end_prepaint(window);
@@ -114,7 +125,8 @@ void Div::paint_contents(Bounds bounds, Window& window, const Style& style) {
   bool dispatches = interactivity_.push_dispatch(window);
   bool clips = style.clips_x() || style.clips_y();
   if (clips) window.push_content_mask(clip_bounds(bounds));
-  for (AnyElement& child : children_) child.paint(window);
+  for (std::size_t i = 0; i < children_.size(); ++i)
+    if (culled_.empty() || !culled_[i]) children_[i].paint(window);
   if (clips) window.pop_content_mask();
   if (dispatches) Interactivity::pop_dispatch(window);
 }

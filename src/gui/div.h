@@ -60,6 +60,7 @@ class Div : public Element, public Styled<Div>, public Interactive<Div> {
   Interactivity interactivity_;
   LayoutId layout_id_ = 0;
   ElementRecord* record_ = nullptr;
+  std::vector<bool> culled_;  // of a scroll container: children left out of this frame
 };
 
 inline Div div() {

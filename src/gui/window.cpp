@@ -12,6 +12,7 @@ struct Window::Deferred {
   Point offset;
   TextStyle text_style;
   float opacity;
+  LayoutEngine* layout;  // the engine that laid it out (a cached view's own)
 };
 
 Window::Window(WindowOptions options)
@@ -33,6 +34,7 @@ void Window::reset_stacks() {
   masks_.assign(1, Bounds{{0, 0}, size_});
   opacities_.assign(1, 1.0f);
   record_stack_.clear();
+  layout_stack_.assign(1, &layout_);
 }
 
 QSize Window::target_size() const {
@@ -67,7 +69,7 @@ void Window::draw(AnyElement root, QImage& target) {
   animation_frame_requested_ = false;
   building_.clear();
   building_views_.clear();
-  kept_trees_.clear();
+  kept_views_.clear();
   deferred_.clear();
   layout_.clear();
   reset_stacks();
@@ -82,9 +84,11 @@ void Window::draw(AnyElement root, QImage& target) {
     Deferred& d = deferred_[i];
     text_styles_.push_back(d.text_style);
     offsets_.push_back(d.offset);
+    layout_stack_.push_back(d.layout);
     AnyElement element = std::move(d.element);
     element.prepaint(*this);
     deferred_[i].element = std::move(element);
+    layout_stack_.pop_back();
     offsets_.pop_back();
     text_styles_.pop_back();
   }
@@ -115,27 +119,33 @@ void Window::draw(AnyElement root, QImage& target) {
   building_.clear();
   drawn_views_ = std::move(building_views_);
   building_views_.clear();
-  cached_trees_ = std::move(kept_trees_);
-  kept_trees_.clear();
+  cached_views_ = std::move(kept_views_);
+  kept_views_.clear();
   text_system_->end_frame();
   store_->end_frame();
   interaction_->end_frame();
 }
 
-std::shared_ptr<AnyElement> Window::cached_tree(EntityId view) const {
-  auto it = cached_trees_.find(view);
-  if (it == cached_trees_.end() || it->second.stale) return nullptr;
-  if (it->second.focus != interaction_->focused()) return nullptr;
-  return it->second.tree;
+std::optional<Window::CachedView> Window::cached_view(EntityId view) const {
+  auto it = cached_views_.find(view);
+  if (it == cached_views_.end()) return std::nullopt;
+  CachedView entry = it->second;
+  if (entry.focus != interaction_->focused()) entry.stale = true;
+  return entry;
 }
 
-void Window::keep_cached_tree(EntityId view, std::shared_ptr<AnyElement> tree, bool stale) {
-  kept_trees_[view] = {std::move(tree), interaction_->focused(), stale};
+void Window::keep_cached_view(EntityId view, CachedView entry) {
+  entry.focus = interaction_->focused();
+  kept_views_[view] = std::move(entry);
 }
 
 void Window::view_notified(EntityId view) {
-  auto it = cached_trees_.find(view);
-  if (it != cached_trees_.end()) it->second.stale = true;
+  for (auto& [id, entry] : cached_views_) {
+    if (id == view) entry.stale = true;
+    if (std::find(entry.nested_views.begin(), entry.nested_views.end(), view) !=
+        entry.nested_views.end())
+      entry.relayout = true;
+  }
 }
 
 const ElementRecord* Window::element(const ElementId& id) const {
@@ -144,15 +154,15 @@ const ElementRecord* Window::element(const ElementId& id) const {
 }
 
 LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children) {
-  return layout_.add_node(style.layout, children);
+  return layout_engine().add_node(style.layout, children);
 }
 
 LayoutId Window::request_measured_layout(const Style& style, Measurable* content) {
-  return layout_.add_measured(style.layout, content);
+  return layout_engine().add_measured(style.layout, content);
 }
 
 Bounds Window::layout_bounds(LayoutId id) const {
-  return layout_.bounds(id).offset(element_offset());
+  return layout_stack_.back()->bounds(id).offset(element_offset());
 }
 
 void Window::push_text_style(const TextStyleRefinement& refinement) {
@@ -267,8 +277,8 @@ void Window::paint_wrapped(const WrappedText& text, Point origin, float line_hei
 }
 
 void Window::defer_draw(AnyElement element, int priority) {
-  deferred_.push_back(
-      Deferred{std::move(element), priority, element_offset(), text_style(), opacity()});
+  deferred_.push_back(Deferred{std::move(element), priority, element_offset(), text_style(),
+                               opacity(), layout_stack_.back()});
 }
 
 }  // namespace halcyra::gui

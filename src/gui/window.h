@@ -112,14 +112,34 @@ class Window {
   // Whether the frame drawn last asked for another.
   bool animation_frame_requested() const { return animation_frame_requested_; }
 
-  // Cached views (gui/cached_view.h): the tree a view built for the last frame, unless it
-  // went stale since (or the keyboard focus moved); and the tree to offer it next frame,
-  // stale at once when `stale`.
-  std::shared_ptr<AnyElement> cached_tree(EntityId view) const;
-  void keep_cached_tree(EntityId view, std::shared_ptr<AnyElement> tree, bool stale);
-  // The view notified, or every view must render again: cached trees go stale.
+  // Cached views (gui/cached_view.h) keep, between frames, the tree a view built and its own
+  // layout of that tree. `cached_view` gives the entry of the last frame (its tree is stale
+  // after the view notified, every view was refreshed or the focus moved); `keep_cached_view`
+  // carries an entry into the next frame.
+  struct CachedView {
+    std::shared_ptr<AnyElement> tree;
+    std::shared_ptr<LayoutEngine> layout = std::make_shared<LayoutEngine>();
+    LayoutId root = 0;
+    Size laid_out{-1, -1};
+    std::vector<EntityId> nested_views;  // the views drawn inside, noted at its layout
+    std::optional<FocusId> focus;        // when the tree was rendered
+    bool stale = false;                  // the tree must be rendered again
+    bool relayout = false;               // the tree must be laid out again
+  };
+  std::optional<CachedView> cached_view(EntityId view) const;
+  void keep_cached_view(EntityId view, CachedView entry);
+  // The view notified, or every view must render again: cached trees go stale; a view drawn
+  // inside a cached tree makes that tree lay out again.
   void view_notified(EntityId view);
-  void refresh_all_views() { cached_trees_.clear(); }
+  void refresh_all_views() { cached_views_.clear(); }
+  // While a cached view lays out, prepares or paints its tree: its own layout engine.
+  void push_layout_engine(LayoutEngine& engine) { layout_stack_.push_back(&engine); }
+  void pop_layout_engine() { layout_stack_.pop_back(); }
+  // Where the views that a layout notes go from now on; the returned index marks the start.
+  std::size_t views_noted() const { return building_views_.size(); }
+  std::vector<EntityId> views_noted_since(std::size_t start) const {
+    return {building_views_.begin() + static_cast<std::ptrdiff_t>(start), building_views_.end()};
+  }
 
   // The last finished frame's record of the element with this id.
   const ElementRecord* element(const ElementId& id) const;
@@ -128,7 +148,7 @@ class Window {
   }
 
   // ---- for elements, while a frame is drawn ----
-  LayoutEngine& layout_engine() { return layout_; }
+  LayoutEngine& layout_engine() { return *layout_stack_.back(); }
   TextSystem& text_system() { return *text_system_; }
   RenderStore& render_store() { return *store_; }
   LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
@@ -211,13 +231,9 @@ class Window {
   std::vector<ElementRecord*> record_stack_;
   std::unordered_map<ElementId, ElementRecord, ElementIdHash> building_;
   std::unordered_map<ElementId, ElementRecord, ElementIdHash> records_;
-  struct CachedTree {
-    std::shared_ptr<AnyElement> tree;
-    std::optional<FocusId> focus;  // when it was rendered
-    bool stale = false;
-  };
-  std::unordered_map<EntityId, CachedTree> cached_trees_;
-  std::unordered_map<EntityId, CachedTree> kept_trees_;
+  std::unordered_map<EntityId, CachedView> cached_views_;
+  std::unordered_map<EntityId, CachedView> kept_views_;
+  std::vector<LayoutEngine*> layout_stack_{&layout_};
   std::vector<EntityId> building_views_;
   std::vector<EntityId> drawn_views_;
   bool animation_frame_requested_ = false;

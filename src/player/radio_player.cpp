@@ -97,14 +97,6 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
                                                         gui::Context<RadioPlayer>& cx) {
           player.handle_media_event(command, cx);
         })));
-    tasks.push_back(
-        cx.spawn([](gui::WeakEntity<RadioPlayer> self, gui::AppContext cx) -> gui::Task<void> {
-          do {
-            co_await cx.timer(BUFFERING_CHECK);
-          } while (self.update(cx, [](RadioPlayer& player, gui::Context<RadioPlayer>& cx) {
-            player.check_buffering(cx);
-          }));
-        }));
 
     BridgeHandlers handlers{
         .command = [sender =
@@ -145,6 +137,15 @@ void RadioPlayer::play(const station::Station& station, gui::Context<RadioPlayer
     stream_ = std::move(started->status);
     stream_id_ = started->id;
     is_playing_ = buffering_ = true;
+    // Only while a session runs, so that a paused player never wakes the main thread.
+    buffering_check_ =
+        cx.spawn([](gui::WeakEntity<RadioPlayer> self, gui::AppContext cx) -> gui::Task<void> {
+          do {
+            co_await cx.timer(BUFFERING_CHECK);
+          } while (self.update(cx, [](RadioPlayer& player, gui::Context<RadioPlayer>& cx) {
+            player.check_buffering(cx);
+          }));
+        });
   } else {
     release_stream();
     error_ = started.error().message();
@@ -233,6 +234,7 @@ void RadioPlayer::update_now_playing() {
 
 void RadioPlayer::release_stream() {
   stream_.reset();
+  buffering_check_.reset();
   is_playing_ = buffering_ = false;
 }
 

@@ -78,8 +78,10 @@ class RadioPlayer {
   void release_stream();
 
   std::unique_ptr<PlaybackEngine> engine_;
-  // The engine-event task, the media-command task and the buffering ticker.
+  // The engine-event task and the media-command task.
   std::vector<gui::Task<void>> tasks_;
+  // Runs while a session does.
+  std::optional<gui::Task<void>> buffering_check_;
   std::string title_;
   std::optional<std::string> error_;
   const station::Station* current_ = nullptr;

@@ -19,18 +19,31 @@ namespace {
 
 using testing::TestWindow;
 
+// A view drawn inside the cached one.
+struct Nested {
+  int shown = 0;
+  AnyElement render(Window&, Context<Nested>&) {
+    return div().id("nested").child(std::to_string(shown));
+  }
+};
+
 struct Cached {
+  Entity<Nested> nested;
   int renders = 0;
   int shown = 0;
   bool moving = false;
-  AnyElement render(Window& window, Context<Cached>&) {
+  AnyElement render(Window& window, Context<Cached>& cx) {
     ++renders;
     if (moving) window.request_animation_frame();
     return div()
-        .id("cached")
-        .size(40)
-        .hover([](StyleEdit e) { e.bg(black()); })
-        .child(std::to_string(shown))
+        .size_full()
+        .child(div()
+                   .id("cached")
+                   .size(40)
+                   .hover([](StyleEdit e) { e.bg(black()); })
+                   .child(std::to_string(shown)))
+        .child(div().id("half").w(Length::fraction(0.5f)).h(10))
+        .child(AnyView(nested, cx))
         .child(deferred(div().id("cached-popup").size(10).bg(black())));
   }
 };
@@ -58,7 +71,8 @@ void touch(TestApp& app, const Entity<T>& entity, std::function<void(T&)> change
 
 struct CachedViews : ::testing::Test {
   TestApp app{TestApp::Platform::QtGui};
-  Entity<Cached> inner = app.cx().new_entity<Cached>([] { return Cached{}; });
+  Entity<Nested> nested = app.cx().new_entity<Nested>([] { return Nested{}; });
+  Entity<Cached> inner = app.cx().new_entity<Cached>([this] { return Cached{nested}; });
   Entity<Outer> outer = app.cx().new_entity<Outer>([this] { return Outer{inner}; });
   TestWindow w{app.cx(), {120, 80}};
   void SetUp() override {
@@ -116,6 +130,24 @@ TEST_F(CachedViews, AViewThatAsksForFramesRendersEachFrameUntilItStops) {
   ASSERT_TRUE(w.tick());
   EXPECT_EQ(renders(), 5);
   EXPECT_FALSE(w.tick());
+}
+
+TEST_F(CachedViews, AViewInsideShowsItsChangesWithoutARenderOfTheCachedOne) {
+  touch<Nested>(app, nested, [](Nested& n) { n.shown = 7; });
+  ASSERT_TRUE(w.tick());
+  EXPECT_EQ(w.element("nested").text, "7");
+  EXPECT_EQ(renders(), 1);
+  touch<Nested>(app, nested, [](Nested& n) { n.shown = 8; });
+  ASSERT_TRUE(w.tick());
+  EXPECT_EQ(w.element("nested").text, "8");
+}
+
+TEST_F(CachedViews, ANewSizeLaysTheTreeOutAgain) {
+  ASSERT_FLOAT_EQ(w.bounds("half").size.width, 60);
+  w.driver().resize({200, 80}, 1);
+  ASSERT_TRUE(w.tick());
+  EXPECT_FLOAT_EQ(w.bounds("half").size.width, 100);
+  EXPECT_EQ(renders(), 1);
 }
 
 TEST_F(CachedViews, HoverStylesFollowThePointerWithoutARender) {

@@ -296,14 +296,14 @@ TEST_F(RootTest, TheTitleBarBackgroundFollowsTheTabAndTheTheme) {
 TEST_F(RootTest, PlayerNotificationsLeaveTheStationsTabUnrendered) {
   open();
   const gui::EntityId list = state().station_list()->id();
-  const auto tree = w.window().cached_tree(list);
+  const auto tree = w.window().cached_view(list)->tree;
   ASSERT_NE(tree, nullptr);
   // The player changes, but not which station plays.
   player->update(app.cx(),
                  [](player::RadioPlayer&, gui::Context<player::RadioPlayer>& cx) { cx.notify(); });
   settle();
   EXPECT_GT(w.frames_drawn(), 1);
-  EXPECT_EQ(w.window().cached_tree(list), tree);
+  EXPECT_EQ(w.window().cached_view(list)->tree, tree);
 }
 
 TEST(ThumbFrame, StretchesWithSpeedButNeverBeyondItsLimit) {

@@ -84,7 +84,18 @@ TEST_F(SettingsViewTest, ControlsDispatchTheirActions) {
 TEST_F(SettingsViewTest, TheThemeListHasTwoGroupsAndOneCheckmarkOnTheSelectedRow) {
   open();
   EXPECT_EQ(w->element("group-light").text, "Light");
+  // The dark group's header lies below the visible list until it is scrolled to.
+  gui::ScrollHandle scroll = view->read(cx()).theme_scroll;  // shares the list's offset
+  std::size_t light = 0;
+  while (!theme::BUNDLED_THEMES[light].theme.is_dark) ++light;
+  const gui::Bounds header = *scroll.bounds_for_child(light + 1);  // after the light group
+  scroll.set_offset({0, -std::min(header.top() - scroll.bounds().top(), scroll.max_offset().y)});
+  cx().refresh_all_windows();
+  w->tick();
   EXPECT_EQ(w->element("group-dark").text, "Dark");
+  scroll.set_offset({0, 0});
+  cx().refresh_all_windows();
+  w->tick();
   const std::string selected = theme::BundledTheme::selected(cx()).name;
   const gui::Bounds row = w->bounds(gui::ElementId("theme-" + selected));
   const gui::Point mark = w->bounds("checkmark").center();

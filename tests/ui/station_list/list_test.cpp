@@ -74,10 +74,15 @@ TEST_F(StationListTest, TheSameStationInTwoSectionsHasTwoRowsAndHeadersArePadded
   const station::Station& favorite = *default_favorites().front();
   open([&](settings::Settings& s) { s.recent_station_urls = {std::string(sorted_at(0).url)}; });
   ASSERT_TRUE(w.has(row_id(favorite, FAVORITES_TITLE)));
-  ASSERT_TRUE(w.has(row_id(favorite, ALL_STATIONS_TITLE)));
-  EXPECT_NE(w.bounds(row_id(favorite, FAVORITES_TITLE)).top(),
-            w.bounds(row_id(favorite, ALL_STATIONS_TITLE)).top());
   EXPECT_FALSE(w.has(row_id(favorite, RECENT_TITLE)));
+  // Its "All stations" row lies below the visible list, where rows are not drawn.
+  EXPECT_FALSE(w.has(row_id(favorite, ALL_STATIONS_TITLE)));
+  std::vector<std::size_t> children;
+  for (std::size_t i = 0; i < rows().size(); ++i)
+    if (rows()[i] == &favorite) children.push_back(i);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_LT(scroll.bounds_for_child(children[0])->top(),
+            scroll.bounds_for_child(children[1])->top());
 
   // The first header sits 6 below the list's top padding of 4, the others 22 below the gap.
   const gui::Bounds list = w.bounds("stations");

@@ -117,14 +117,13 @@ TEST_F(StationRowsTest, InViewProbesPulseOffScreenOnesStandStillAndResultsReplac
   const gui::ElementId titled_row = row_id(titled, ALL_STATIONS_TITLE);
   const gui::ElementId far_row = row_id(far, ALL_STATIONS_TITLE);
   ASSERT_TRUE(w.has(titled_row.child("loading")));
-  ASSERT_TRUE(w.has(far_row.child("loading")));
+  EXPECT_FALSE(w.has(far_row));  // below the visible list: not drawn at all
   const float loading_height = w.bounds(titled_row.child("loading")).size.height;
   EXPECT_EQ(loading_height, 15);
-  // A seventh of a pulse later the visible bar has faded; the far one never moves.
+  // A seventh of a pulse later the visible bar has faded.
   app.advance(200ms);
   w.tick();
   EXPECT_NEAR(w.element(titled_row.child("loading")).opacity, pulse_opacity(1.0f / 7), 0.05);
-  EXPECT_EQ(w.element(far_row.child("loading")).opacity, 1);
   EXPECT_TRUE(w.frame_pending());
 
   settle(100ms);  // the poll probes the visible stations
@@ -137,7 +136,7 @@ TEST_F(StationRowsTest, InViewProbesPulseOffScreenOnesStandStillAndResultsReplac
   EXPECT_EQ(w.element(silent_row.child("now-playing")).text, " ");
   EXPECT_EQ(w.bounds(silent_row.child("now-playing")).size.height, loading_height);
   EXPECT_FALSE(w.has(silent_row.child("loading")));
-  EXPECT_TRUE(w.has(far_row.child("loading")));
+  EXPECT_TRUE(state().monitor.read(app.cx()).is_loading(far));  // never probed
 }
 
 TEST_F(StationRowsTest, OnlyThePlayingStationsRowsHaveSlots) {
