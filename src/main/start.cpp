@@ -9,6 +9,7 @@
 #include "gui/view.h"
 #include "gui/window_host_qt.h"
 #include "images/images.h"
+#include "logging/logging.h"
 #include "main/actions.h"
 #include "main/keys.h"
 #include "main/menus.h"
@@ -82,6 +83,8 @@ void start_window_app(gui::AppContext& cx) {
   auto opened = gui::PlatformWindow::open(cx, main_window_options(cx.global<settings::Settings>()),
                                           build_main_window);
   if (!opened) gui::detail::fatal("open window: " + opened.error().full());
+  (*opened)->driver().on_next_frame(
+      [](gui::AppContext&) { logging::get("halcyra")->debug("first frame drawn"); });
   cx.set_global(MainWindow{std::move(*opened)});
 }
 
