@@ -33,10 +33,9 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
           binding<FocusSearch>("secondary-f", ROOT_CONTEXT),
           binding<ShowPlayer>("escape", ROOT_CONTEXT),
       },
-      // The command key of other desktops is Ctrl here.
+      // Hiding keeps its menu item but no keystroke: a hidden window has no icon to click
+      // here, only a second start brings it back.
       {
-          binding<Hide>("ctrl-h", EVERYWHERE),
-          binding<HideOthers>("alt-ctrl-h", EVERYWHERE),
           binding<Minimize>("ctrl-m", EVERYWHERE),
       },
   }};

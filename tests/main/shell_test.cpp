@@ -135,8 +135,8 @@ TEST(KeyBindings, PickTheirActionsInTheRootViewsContexts) {
       {"escape", {STATIONS}, "halcyra::ShowPlayer"},
       // The search field hears it first.
       {"escape", {STATIONS, "TextInput"}, "text_input::Clear"},
-      {"ctrl-h", {PLAYER}, "app::Hide"},
-      {"alt-ctrl-h", {}, "app::HideOthers"},
+      {"ctrl-h", {PLAYER}, std::nullopt},
+      {"alt-ctrl-h", {}, std::nullopt},
       {"ctrl-m", {STATIONS}, "app::Minimize"},
   };
   for (const Case& c : cases)

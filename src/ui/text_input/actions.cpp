@@ -47,7 +47,11 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
           bind<DeleteWordRight>("ctrl-delete"),
           bind<DeleteToHome>("ctrl-shift-backspace"),
           bind<DeleteToEnd>("ctrl-shift-delete"),
-          bind<ShowCharacterPalette>("ctrl-cmd-space"),
+          bind<DeleteToEnd>("ctrl-k"),
+          // The older clipboard keys that desktop text fields here also take.
+          bind<Paste>("shift-insert"),
+          bind<Copy>("ctrl-insert"),
+          bind<Cut>("shift-delete"),
       },
   }};
 }

@@ -63,7 +63,7 @@ TEST(TextInputBindings, EveryKeyReachesItsActionInsideTheField) {
   gui::Keymap keymap;
   const auto batches = key_bindings();
   EXPECT_EQ(batches[0].size(), 15u);
-  EXPECT_EQ(batches[1].size(), 13u);
+  EXPECT_EQ(batches[1].size(), 16u);
   for (const auto& batch : batches) ASSERT_TRUE(keymap.add(batch));
 
   struct Case {
@@ -98,7 +98,10 @@ TEST(TextInputBindings, EveryKeyReachesItsActionInsideTheField) {
       {"ctrl-delete", "DeleteWordRight"},
       {"ctrl-shift-backspace", "DeleteToHome"},
       {"ctrl-shift-delete", "DeleteToEnd"},
-      {"ctrl-cmd-space", "ShowCharacterPalette"},
+      {"ctrl-k", "DeleteToEnd"},
+      {"shift-insert", "Paste"},
+      {"ctrl-insert", "Copy"},
+      {"shift-delete", "Cut"},
   };
   const gui::KeyContext field = gui::KeyContext::parse("Halcyra stations").value();
   const gui::KeyContext inner = gui::KeyContext::parse(KEY_CONTEXT).value();

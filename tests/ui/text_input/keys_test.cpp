@@ -87,6 +87,15 @@ TEST_F(KeysTest, KeysEditTheFocusedField) {
        {3, 3},
        true},
       {"one two", {7, 7}, false, {"ctrl-shift-left", "ctrl-x", "end"}, "one ", {4, 4}, true},
+      {"abcdef", {2, 2}, false, {"ctrl-k"}, "ab", {2, 2}, false},
+      {"one two",
+       {7, 7},
+       false,
+       {"ctrl-shift-left", "ctrl-insert", "home", "shift-insert"},
+       "twoone two",
+       {3, 3},
+       true},
+      {"one two", {7, 7}, false, {"ctrl-shift-left", "shift-delete", "end"}, "one ", {4, 4}, true},
       {"one two", {3, 3}, false, {"ctrl-shift-right", "ctrl-shift-left"}, "one two", {3, 4}, false},
   };
   for (const Case& c : cases) {
