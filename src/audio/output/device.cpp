@@ -22,8 +22,9 @@ constexpr std::uint16_t MAX_DEVICE_CHANNELS = 2;
 constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(20);
 // How often a device that has not started asks its sources whether they are ready.
 constexpr auto START_CHECK_PERIOD = std::chrono::milliseconds(2);
-// A radio needs no low latency; a roomier buffer survives a busy machine without gaps.
-constexpr double MIN_LATENCY_SECONDS = 0.2;
+// A radio needs no low latency, but what plays now should be heard within a fifth of a
+// second; this survives a busy machine without gaps.
+constexpr double MIN_LATENCY_SECONDS = 0.15;
 
 // PortAudio stays initialised for the life of the process, so that a new session skips the
 // slow device scan. PortAudio's calls are not thread-safe: all of them, except the
