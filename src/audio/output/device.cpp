@@ -100,8 +100,7 @@ struct Device::Stream {
     });
   }
 
-  // The callback fills the whole buffer before the device plays, so the first samples
-  // that a ready source gives are the first heard. A failed start is tried again.
+  // A failed start is tried again at the next check.
   static bool start(PaStream* stream) {
     std::lock_guard lock(pa_mutex);
     detail::StderrMuted muted;
@@ -139,6 +138,8 @@ Result<Opened> open_default_stream() {
                                       nullptr};
   PaStream* stream = nullptr;
   detail::StderrMuted muted;
+  // The callback, not silence, fills the buffer before the device plays: the first samples
+  // that a ready source gives are the first heard.
   const PaError error =
       Pa_OpenStream(&stream, nullptr, &parameters, mixer->rate(), paFramesPerBufferUnspecified,
                     paPrimeOutputBuffersUsingStreamCallback, render, mixer.get());
