@@ -23,13 +23,16 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS http_proxy https_proxy al
 
 # A real, paced audio server: PulseAudio with a null sink, reached by ALSA's default device
 # through its pulse plugin. Tests add null sinks of their own (tests/support/audio_server.h).
+# Without rewinds an idle null sink does not render seconds of silence ahead, which a new
+# stream would otherwise have to wait behind. PulseAudio 16 aborts now and then when a
+# client that shared memfd blocks with a recording monitor disconnects, so no memfd.
 mkdir -p "$XDG_CONFIG_HOME/pulse"
 echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
 printf 'pcm.!default {\n  type pulse\n}\nctl.!default {\n  type pulse\n}\n' >"$HOME/.asoundrc"
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no \
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --enable-memfd=no \
   --log-target="file:$SANDBOX/pulseaudio.log" \
   --load="module-native-protocol-unix auth-anonymous=1" \
-  --load="module-null-sink sink_name=halcyra" </dev/null >/dev/null 2>&1 &
+  --load="module-null-sink sink_name=halcyra norewinds=1" </dev/null >/dev/null 2>&1 &
 PEERS+=($!)
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || { cat "$SANDBOX/pulseaudio.log" >&2; echo "PulseAudio did not start" >&2; exit 1; }

@@ -113,6 +113,7 @@ void Engine::stop() {
   session.stop->store(true);
   session.player->stop();
   session.status->active.store(false);
+  closer_.close(std::move(session.device));
 }
 
 void Engine::set_volume(float volume) {

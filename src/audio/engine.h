@@ -11,15 +11,11 @@
 
 #include "audio/decode/pcm_sink.h"
 #include "audio/event.h"
+#include "audio/output/output.h"
 #include "audio/source/stream_source.h"
 #include "error/error.h"
 
 namespace halcyra::audio {
-
-namespace output {
-class Device;
-class Player;
-}  // namespace output
 
 // A started session: its id and the status its sample source keeps.
 struct Started {
@@ -54,6 +50,8 @@ class Engine {
   void set_volume(float volume);
 
  private:
+  // Closing a device waits for the sound server; the caller need not. Outlives the session.
+  output::DeviceCloser closer_;
   std::optional<Session> session_;
   EventSender events_;
   std::uint64_t next_id_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -59,9 +60,10 @@ void restore_environment(const char* name, const std::optional<std::string>& val
 AudioSink::AudioSink() {
   static std::atomic<int> counter{0};
   name_ = fmt::format("halcyra_test_{}_{}", getpid(), counter++);
-  module_ = pactl(
-      fmt::format("load-module module-null-sink sink_name={} format=float32le rate={} channels={}",
-                  name_, RATE, CHANNELS));
+  // Without rewinds an idle sink does not render seconds of silence ahead of a new stream.
+  module_ = pactl(fmt::format(
+      "load-module module-null-sink sink_name={} format=float32le rate={} channels={} norewinds=1",
+      name_, RATE, CHANNELS));
   previous_sink_ = environment(SINK_VARIABLE);
   setenv(SINK_VARIABLE, name_.c_str(), 1);
 }
@@ -111,7 +113,14 @@ Recording::Recording(const AudioSink& sink) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     std::error_code missing;
-    if (fs::file_size(file, missing) > 0 && !missing) return;
+    if (fs::file_size(file, missing) > 0 && !missing) {
+      file_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (file_ < 0) {
+        end_recorder();
+        throw std::runtime_error("cannot read the recording of " + sink.name());
+      }
+      return;
+    }
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -130,7 +139,64 @@ Recording::~Recording() {
   end_recorder();
 }
 
+std::optional<Recording::Clock::time_point> Recording::wait_for_sound(float threshold,
+                                                                      Clock::time_point deadline) {
+  if (!follow(threshold, deadline, [](std::uint64_t, bool loud) { return loud; }))
+    return std::nullopt;
+  return received_;
+}
+
+std::optional<Recording::Clock::time_point> Recording::wait_for_silence(
+    float threshold, Clock::duration quiet, Clock::time_point deadline) {
+  const auto quiet_frames =
+      static_cast<std::uint64_t>(std::chrono::duration<double>(quiet).count() * AudioSink::RATE);
+  std::optional<std::uint64_t> quiet_since;
+  std::optional<Clock::time_point> quiet_received;
+  const bool found = follow(threshold, deadline, [&](std::uint64_t frame, bool loud) {
+    if (loud) {
+      quiet_since.reset();
+      return false;
+    }
+    if (!quiet_since) {
+      quiet_since = frame;
+      quiet_received = received_;
+    }
+    return frame - *quiet_since >= quiet_frames;
+  });
+  if (!found) return std::nullopt;
+  return quiet_received;
+}
+
+bool Recording::follow(float threshold, Clock::time_point deadline,
+                       const std::function<bool(std::uint64_t, bool)>& stop_at) {
+  constexpr std::size_t FRAME_BYTES = sizeof(float) * AudioSink::CHANNELS;
+  for (;;) {
+    std::size_t at = 0;
+    for (; unread_.size() - at >= FRAME_BYTES; at += FRAME_BYTES) {
+      float frame[AudioSink::CHANNELS];
+      std::memcpy(frame, unread_.data() + at, FRAME_BYTES);
+      const bool loud =
+          std::ranges::any_of(frame, [threshold](float s) { return std::abs(s) > threshold; });
+      if (stop_at(scanned_++, loud)) {
+        unread_.erase(0, at + FRAME_BYTES);
+        return true;
+      }
+    }
+    unread_.erase(0, at);
+    if (file_ < 0 || Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(file_, buffer, sizeof buffer)) > 0;)
+      unread_.append(buffer, static_cast<std::size_t>(n));
+    received_ = Clock::now();
+  }
+}
+
 void Recording::end_recorder() {
+  if (file_ >= 0) {
+    ::close(file_);
+    file_ = -1;
+  }
   if (pid_ < 0) return;
   kill(pid_, SIGINT);  // parec writes out what it holds on SIGINT
   int status = 0;

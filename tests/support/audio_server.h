@@ -14,8 +14,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,23 +60,43 @@ struct Recorded {
   double seconds() const;
 };
 
-// Records a sink's monitor with parec from construction until `stop`.
+// Records a sink's monitor with parec from construction until `stop`. While it records, it
+// can follow what arrives, frame by frame, with the time the recorder received each (the
+// monitor passes on what the sink plays within a few milliseconds).
 class Recording {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // Returns once the recorder receives the sink's output.
   explicit Recording(const AudioSink& sink);
   ~Recording();
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
+  // Follows the recording from where the last wait left off until a frame with a sample
+  // louder than `threshold` arrives; returns when it was received, or none after `deadline`.
+  std::optional<Clock::time_point> wait_for_sound(float threshold, Clock::time_point deadline);
+  // Follows it until `quiet` of frames has passed without such a frame; returns when the
+  // frame after the last loud one was received, or none after `deadline`.
+  std::optional<Clock::time_point> wait_for_silence(float threshold, Clock::duration quiet,
+                                                    Clock::time_point deadline);
+
   // Ends the recording and returns everything recorded.
   Recorded stop();
 
  private:
   void end_recorder();
+  // Scans the frames that arrived since the last scan until `stop_at` returns true for one
+  // (given its index and whether it is loud); false after `deadline`.
+  bool follow(float threshold, Clock::time_point deadline,
+              const std::function<bool(std::uint64_t, bool)>& stop_at);
 
   TempDir dir_;
   pid_t pid_ = -1;
+  int file_ = -1;               // the recording, read as it grows
+  std::string unread_;          // received, not yet followed
+  Clock::time_point received_;  // when `unread_` was read
+  std::uint64_t scanned_ = 0;   // frames followed so far
 };
 
 // With this in the environment no audio output device can be opened: the pulse plugin of

@@ -152,7 +152,7 @@ IcecastMount IcecastMount::tone(std::string name, std::string content_type,
           "-re -f lavfi -i sine=frequency=440:sample_rate=44100 -ac 2",
           std::string(output_args),
           "",
-          0,
+          std::nullopt,
           ""};
 }
 
@@ -164,7 +164,7 @@ IcecastMount IcecastMount::looped_file(std::string name, std::string content_typ
           fmt::format("-re -stream_loop -1 -f {} -i '{}'", input_format, file.string()),
           fmt::format("-c copy -f {}", output_format),
           "",
-          0,
+          std::nullopt,
           ""};
 }
 
@@ -229,9 +229,9 @@ void Icecast::start_server() {
   for (const auto& mount : mounts_) {
     mount_config += fmt::format("  <mount type=\"normal\"><mount-name>{}</mount-name>", mount.name);
     if (!mount.charset.empty()) mount_config += fmt::format("<charset>{}</charset>", mount.charset);
-    if (mount.burst_size > 0) {
-      mount_config += fmt::format("<burst-size>{}</burst-size>", mount.burst_size);
-      queue = std::max(queue, 2 * mount.burst_size);
+    if (mount.burst_size) {
+      mount_config += fmt::format("<burst-size>{}</burst-size>", *mount.burst_size);
+      queue = std::max(queue, 2 * *mount.burst_size);
     }
     mount_config += "</mount>\n";
   }

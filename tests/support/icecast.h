@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,14 @@
 namespace halcyra::test_support {
 
 struct IcecastMount {
-  std::string name;            // "/live.mp3"
-  std::string content_type;    // what the feeder announces; Icecast picks its format by it
-  std::string input_args;      // ffmpeg input, e.g. a looped file
-  std::string output_args;     // ffmpeg codec and muxer, e.g. tone_format::MP3
-  std::string charset;         // of the ICY titles; empty: Icecast's default, ISO 8859-1
-  std::size_t burst_size = 0;  // bytes a new listener gets at once; 0: Icecast's default
+  std::string name;          // "/live.mp3"
+  std::string content_type;  // what the feeder announces; Icecast picks its format by it
+  std::string input_args;    // ffmpeg input, e.g. a looped file
+  std::string output_args;   // ffmpeg codec and muxer, e.g. tone_format::MP3
+  std::string charset;       // of the ICY titles; empty: Icecast's default, ISO 8859-1
+  // Bytes a new listener gets at once (0: none, it gets the stream from now on); none:
+  // Icecast's default.
+  std::optional<std::size_t> burst_size;
   // Set the moment the mount goes on air, so that even a listener that gets the stream from
   // its start hears it within a fraction of a second.
   std::string first_title;

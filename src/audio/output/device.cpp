@@ -20,8 +20,11 @@ namespace {
 
 constexpr std::uint16_t MAX_DEVICE_CHANNELS = 2;
 constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(20);
-// A radio needs no low latency; a roomier buffer survives a busy machine without gaps.
-constexpr double MIN_LATENCY_SECONDS = 0.2;
+// How often a device that has not started asks its sources whether they are ready.
+constexpr auto START_CHECK_PERIOD = std::chrono::milliseconds(2);
+// A radio needs no low latency, but what plays now should be heard within a fifth of a
+// second; this survives a busy machine without gaps.
+constexpr double MIN_LATENCY_SECONDS = 0.15;
 
 // PortAudio stays initialised for the life of the process, so that a new session skips the
 // slow device scan. PortAudio's calls are not thread-safe: all of them, except the
@@ -29,6 +32,11 @@ constexpr double MIN_LATENCY_SECONDS = 0.2;
 std::mutex pa_mutex;
 bool pa_initialized = false;
 int pa_open_devices = 0;
+
+// Devices handed to a `DeviceCloser` and not closed yet.
+std::mutex closing_mutex;
+std::condition_variable closing_done;
+int closing_devices = 0;
 
 std::string describe(PaError error) {
   std::string text = Pa_GetErrorText(error);
@@ -59,11 +67,12 @@ int render(const void*, void* output, unsigned long frames, const PaStreamCallba
 
 struct Device::Stream {
   std::shared_ptr<detail::Mixer> mixer;
-  PaStream* stream = nullptr;  // started; null only while opening
-  std::jthread housekeeping;
+  PaStream* stream = nullptr;  // opened; null only while opening
+  std::jthread housekeeping;   // starts the stream
 
   ~Stream() {
     if (!stream) return;
+    housekeeping = {};  // joins
     {
       std::lock_guard lock(pa_mutex);
       detail::StderrMuted muted;
@@ -71,22 +80,31 @@ struct Device::Stream {
       Pa_CloseStream(stream);
       --pa_open_devices;
     }
-    housekeeping = {};  // joins
     mixer->collect();
   }
 
   void start_housekeeping() {
-    housekeeping = std::jthread([mixer = mixer](std::stop_token stop) {
+    housekeeping = std::jthread([mixer = mixer, stream = stream](std::stop_token stop) {
       pthread_setname_np(pthread_self(), "halcyra-audio");
       std::mutex mutex;
       std::condition_variable_any wake;
       std::unique_lock lock(mutex);
+      bool started = false;
       for (;;) {
-        wake.wait_for(lock, stop, HOUSEKEEPING_PERIOD, [] { return false; });
+        wake.wait_for(lock, stop, started ? HOUSEKEEPING_PERIOD : START_CHECK_PERIOD,
+                      [] { return false; });
         if (stop.stop_requested()) return;
+        if (!started && mixer->ready_to_start()) started = start(stream);
         mixer->collect();
       }
     });
+  }
+
+  // A failed start is tried again at the next check.
+  static bool start(PaStream* stream) {
+    std::lock_guard lock(pa_mutex);
+    detail::StderrMuted muted;
+    return Pa_StartStream(stream) == paNoError;
   }
 };
 
@@ -97,7 +115,7 @@ struct Opened {
   std::shared_ptr<detail::Mixer> mixer;
 };
 
-// Opens and starts the default output with a new mixer; caller holds pa_mutex.
+// Opens the default output with a new mixer, not started; caller holds pa_mutex.
 Result<Opened> open_default_stream() {
   if (!pa_initialized) {
     detail::StderrMuted muted;
@@ -120,29 +138,42 @@ Result<Opened> open_default_stream() {
                                       nullptr};
   PaStream* stream = nullptr;
   detail::StderrMuted muted;
-  PaError error = Pa_OpenStream(&stream, nullptr, &parameters, mixer->rate(),
-                                paFramesPerBufferUnspecified, paNoFlag, render, mixer.get());
+  // The callback, not silence, fills the buffer before the device plays: the first samples
+  // that a ready source gives are the first heard.
+  const PaError error =
+      Pa_OpenStream(&stream, nullptr, &parameters, mixer->rate(), paFramesPerBufferUnspecified,
+                    paPrimeOutputBuffersUsingStreamCallback, render, mixer.get());
   if (error != paNoError) return fail(Error::other(describe(error)));
-  error = Pa_StartStream(stream);
-  if (error != paNoError) {
-    std::string text = describe(error);
-    Pa_CloseStream(stream);
-    return fail(Error::other(std::move(text)));
-  }
   return Opened{stream, std::move(mixer)};
 }
 
-}  // namespace
-
-Result<std::unique_ptr<Device>> Device::open_default() {
+// Opens the default output, scanning the devices again when an earlier scan fails.
+Result<Opened> open_and_count() {
   std::lock_guard lock(pa_mutex);
   detail::silence_library_messages();
   const bool scanned_before = pa_initialized;
   auto opened = open_default_stream();
   // The devices may have changed since an earlier scan (a sound server went or came).
   if (!opened && scanned_before && forget_scan_if_unused()) opened = open_default_stream();
+  if (opened) ++pa_open_devices;
+  return opened;
+}
+
+// Waits until no device is being closed; false when none was.
+bool wait_until_closed() {
+  std::unique_lock lock(closing_mutex);
+  if (closing_devices == 0) return false;
+  closing_done.wait(lock, [] { return closing_devices == 0; });
+  return true;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Device>> Device::open_default() {
+  auto opened = open_and_count();
+  // A device still being closed may hold the output, or keep an outdated scan in use.
+  if (!opened && wait_until_closed()) opened = open_and_count();
   if (!opened) return fail(std::move(opened.error()));
-  ++pa_open_devices;
 
   auto stream = std::make_unique<Stream>();
   stream->stream = opened->stream;
@@ -165,6 +196,50 @@ std::uint32_t Device::sample_rate() const {
 }
 std::uint16_t Device::channels() const {
   return stream_->mixer->channels();
+}
+
+DeviceCloser::DeviceCloser() {
+  worker_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "halcyra-close");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return ending_ || !pending_.empty(); });
+      if (pending_.empty()) return;
+      std::vector<std::unique_ptr<Device>> devices = std::move(pending_);
+      pending_.clear();
+      lock.unlock();
+      const auto count = static_cast<int>(devices.size());
+      devices.clear();
+      {
+        std::lock_guard closing(closing_mutex);
+        closing_devices -= count;
+      }
+      closing_done.notify_all();
+      lock.lock();
+    }
+  });
+}
+
+DeviceCloser::~DeviceCloser() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void DeviceCloser::close(std::unique_ptr<Device> device) {
+  if (!device) return;
+  {
+    std::lock_guard closing(closing_mutex);
+    ++closing_devices;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(device));
+  }
+  wake_.notify_one();
 }
 
 Player::Player(std::shared_ptr<detail::Mixer> mixer, detail::PlayerState* state)

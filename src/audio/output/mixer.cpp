@@ -31,7 +31,7 @@ PlayerState* Mixer::add_player() {
 
 void Mixer::append(PlayerState& player, std::unique_ptr<SampleSource> source) {
   if (player.stop_requested.load(std::memory_order_acquire)) return;
-  auto* node = new SourceNode{std::move(source)};
+  auto* node = new SourceNode{std::move(source), &player};
   {
     std::lock_guard lock(mutex_);
     live_.push_back(node);
@@ -91,6 +91,17 @@ void Mixer::release_all(PlayerState& player) {
     }
   }
   player.playing = nullptr;
+}
+
+bool Mixer::ready_to_start() {
+  std::lock_guard lock(mutex_);
+  for (const auto& state : states_) {
+    if (state->stop_requested.load(std::memory_order_acquire)) continue;
+    // `live_` keeps the order of appending, so a player's first node there plays first.
+    const auto first = std::ranges::find(live_, state.get(), &SourceNode::player);
+    if (first != live_.end() && (*first)->source->ready_to_start()) return true;
+  }
+  return false;
 }
 
 void Mixer::collect() {

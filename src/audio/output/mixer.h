@@ -14,9 +14,12 @@
 
 namespace halcyra::audio::output::detail {
 
+struct PlayerState;
+
 // A queued or playing source; `next` links it into whichever list holds it.
 struct SourceNode {
   std::unique_ptr<SampleSource> source;
+  const PlayerState* player;
   SourceNode* next = nullptr;
   // Set by the callback when the source ran out: when its last sample leaves the device,
   // in the device clock.
@@ -70,6 +73,10 @@ class Mixer {
   // is the device clock and `first_audible` when the first frame will be heard (seconds;
   // 0 when the device does not tell).
   void render(float* out, std::size_t frames, double now, double first_audible);
+
+  // Housekeeping thread, while the callback does not run yet: whether the first source of
+  // a player that is not stopped is ready to start.
+  bool ready_to_start();
 
   // Housekeeping thread: frees the sources the callback is done with (telling exhausted
   // ones once they have been heard) and lets the others free their played buffers.

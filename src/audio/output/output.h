@@ -3,10 +3,16 @@
 // real-time callback, and players that play pull-based sample sources one after another
 // with a linear gain. The callback never blocks, locks, allocates or frees: sources and
 // the buffers they are done with go back to a housekeeping thread that the device owns.
+// A device starts only once a source has sound to play, so its buffer starts with sound
+// rather than with silence.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "error/error.h"
 
@@ -29,6 +35,10 @@ class SampleSource {
   virtual std::uint32_t sample_rate() const = 0;
   virtual std::uint16_t channels() const = 0;
 
+  // Whether the source would begin with sound now rather than with silence while it
+  // waits for data. Asked now and then on one non-real-time thread, only until the device
+  // starts (so never while `next` runs); the source may take its first span anew here.
+  virtual bool ready_to_start() { return true; }
   // Frees what `next` has handed back (played buffers). Called now and then on one
   // non-real-time thread, possibly while `next` runs on the real-time thread.
   virtual void reclaim() {}
@@ -67,12 +77,14 @@ class Player {
   detail::PlayerState* state_;  // owned by the mixer, which outlives this handle
 };
 
-// The opened default output device with its mixer, playing from `open_default` until it
-// is destroyed. Closing it writes nothing to standard error.
+// The opened default output device with its mixer. It starts playing once the first
+// source of a player that is not stopped is ready to start, and plays until it is
+// destroyed. Closing it writes nothing to standard error.
 class Device {
  public:
   // Opens the system's default output device. The error's message describes the failure
-  // (for example "no default output device", or PortAudio's text for a failed open).
+  // (for example "no default output device", or PortAudio's text for a failed open). A
+  // failed open waits for the devices being closed by a `DeviceCloser` and tries again.
   static Result<std::unique_ptr<Device>> open_default();
   ~Device();
   Device(const Device&) = delete;
@@ -89,6 +101,26 @@ class Device {
   struct Stream;
   explicit Device(std::unique_ptr<Stream> stream);
   std::unique_ptr<Stream> stream_;
+};
+
+// Closes devices on a thread of its own, one after another, so that their owner does not
+// wait for the sound server; the device falls silent as soon as the thread gets to it.
+// Destroying the closer waits until every device handed to it is closed.
+class DeviceCloser {
+ public:
+  DeviceCloser();
+  ~DeviceCloser();
+  DeviceCloser(const DeviceCloser&) = delete;
+  DeviceCloser& operator=(const DeviceCloser&) = delete;
+
+  void close(std::unique_ptr<Device> device);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::unique_ptr<Device>> pending_;
+  bool ending_ = false;
+  std::thread worker_;
 };
 
 }  // namespace halcyra::audio::output

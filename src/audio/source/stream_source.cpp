@@ -27,6 +27,11 @@ bool StreamSource::next(float& sample) {
   return true;
 }
 
+bool StreamSource::ready_to_start() {
+  if (span_ == Span::Silence) next_span();
+  return span_ != Span::Silence;
+}
+
 void StreamSource::reclaim() {
   while (played_rx_.try_recv()) {
   }

@@ -50,6 +50,9 @@ class StreamSource final : public output::SampleSource {
   std::size_t span_samples_left() const override { return span_len_ - position_; }
   std::uint32_t sample_rate() const override { return rate_; }
   std::uint16_t channels() const override { return channels_; }
+  // Ready once prebuffering is over: the first chunk (or the end) then replaces the
+  // silence span, so the device starts with stream audio.
+  bool ready_to_start() override;
   void reclaim() override;
   void played_out() override;
 

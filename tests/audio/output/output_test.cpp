@@ -41,6 +41,8 @@ constexpr auto PIPELINE_DRAIN = 400ms;
 
 struct ToneFlags {
   using Clock = std::chrono::steady_clock;
+  std::atomic<bool> ready{true};       // what `ready_to_start` answers
+  std::atomic<bool> pulled{false};     // a sample was taken
   std::atomic<bool> exhausted{false};  // its last sample was taken
   std::atomic<bool> played_out{false};
   std::atomic<bool> destroyed{false};
@@ -63,7 +65,9 @@ class Tone final : public SampleSource {
     flags_->played_out = true;
   }
 
+  bool ready_to_start() override { return flags_->ready; }
   bool next(float& sample) override {
+    flags_->pulled = true;
     if (index_ == total_) return false;
     const std::size_t frame = index_ / hz_.size();
     const double hz = hz_[index_++ % hz_.size()];
@@ -265,6 +269,63 @@ TEST(Output, StopSilencesThePlayerAndReleasesItsSources) {
   EXPECT_LT(loud_seconds, 0.8);
   const double silent_after = static_cast<double>(left.size() - range->second) / played.rate;
   EXPECT_GT(silent_after, 0.2);
+}
+
+TEST(Output, ADeviceStartsOnceASourceIsReadyAndPlaysItFromItsFirstSample) {
+  Playback playback;
+  auto flags = std::make_shared<ToneFlags>();
+  flags->ready = false;
+  auto stopped = std::make_shared<ToneFlags>();  // ready, but its player is stopped
+  auto other = playback.device->new_player();
+  other->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, stopped));
+  other->stop();
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, flags));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(flags->pulled) << "the device started before its source was ready";
+  EXPECT_FALSE(stopped->pulled);
+
+  flags->ready = true;
+  ASSERT_TRUE(wait_until([&] { return flags->exhausted.load(); }, 5s));
+  std::this_thread::sleep_for(PIPELINE_DRAIN);
+  const std::vector<float> left = playback.recording.stop().channel(0);
+  EXPECT_NEAR(static_cast<double>(loud_part(left).size()) / AudioSink::RATE, 1.0, 0.05);
+}
+
+TEST(Output, ADeviceWhoseSourceNeverGotReadyCloses) {
+  AudioSink sink;
+  auto device = Device::open_default();
+  ASSERT_TRUE(device) << device.error().full();
+  auto player = (*device)->new_player();
+  auto flags = std::make_shared<ToneFlags>();
+  flags->ready = false;
+  player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, flags));
+  std::this_thread::sleep_for(100ms);
+  device->reset();
+  player.reset();
+  EXPECT_TRUE(flags->destroyed);
+  EXPECT_FALSE(flags->pulled);
+}
+
+TEST(Output, TheCloserSilencesADeviceAndWaitsForItsCloseWhenDestroyed) {
+  Playback playback;
+  auto flags = std::make_shared<ToneFlags>();
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 10.0, flags));
+  std::this_thread::sleep_for(500ms);
+  {
+    DeviceCloser closer;
+    closer.close(std::move(playback.device));
+    closer.close(nullptr);
+  }
+  EXPECT_FALSE(flags->exhausted);
+  playback.player.reset();  // the last owner of the mixer
+  EXPECT_TRUE(flags->destroyed);
+
+  std::this_thread::sleep_for(500ms);
+  const std::vector<float> left = playback.recording.stop().channel(0);
+  const auto range = test_support::loud_range(left, 0.01f);
+  ASSERT_TRUE(range);
+  EXPECT_LT(static_cast<double>(range->second - range->first) / AudioSink::RATE, 1.0);
+  EXPECT_GT(static_cast<double>(left.size() - range->second) / AudioSink::RATE, 0.3);
 }
 
 TEST(Output, DevicesCloseWhilePlayersStillExist) {

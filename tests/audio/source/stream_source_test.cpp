@@ -105,6 +105,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, Prebuffer,
                                          PrebufferCase{"three_queued_sender_gone", 3, true, true}),
                          [](const auto& info) { return info.param.name; });
 
+struct ReadyCase {
+  const char* name;
+  std::size_t sent;
+  bool sender_gone;
+  bool ready;
+};
+
+void PrintTo(const ReadyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReadyToStart : public testing::TestWithParam<ReadyCase> {};
+
+// Asked before the device starts, as a session's source is while the stream thread fills
+// the channel: once ready, it begins with the first chunk, not with its silence span.
+TEST_P(ReadyToStart, OnlyOncePrebufferedAndThenWithoutSilenceFirst) {
+  const auto& c = GetParam();
+  Fixture f;
+  EXPECT_FALSE(f.source->ready_to_start());
+  for (std::size_t i = 0; i < c.sent; ++i) f.send(chunk());
+  if (c.sender_gone) f.sender.reset();
+  ASSERT_EQ(f.source->ready_to_start(), c.ready);
+  EXPECT_EQ(f.source->ready_to_start(), c.ready) << "asking again changes nothing";
+
+  if (!c.ready) {
+    EXPECT_TRUE(silent(f.span()));
+    EXPECT_FALSE(f.status->active);
+  } else if (c.sent == 0) {
+    EXPECT_FALSE(f.next_or_end());
+  } else {
+    EXPECT_TRUE(f.status->active);
+    for (std::size_t i = 0; i < c.sent; ++i) EXPECT_EQ(f.span(), chunk().samples);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadyToStart,
+                         testing::Values(ReadyCase{"nothing_sent", 0, false, false},
+                                         ReadyCase{"nine_sent", 9, false, false},
+                                         ReadyCase{"ten_sent", 10, false, true},
+                                         ReadyCase{"three_sent_sender_gone", 3, true, true},
+                                         ReadyCase{"nothing_sent_sender_gone", 0, true, true}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(StreamSource, KeepsPlayingSilenceWithNineQueuedAndStartsAtTheTenth) {
   Fixture f;
   for (int i = 0; i < 9; ++i) f.send(chunk());
