@@ -76,8 +76,10 @@ TEST(HlsPlayMode, AFinishedPlaylistPlaysItsLastThreeSegmentsAndEndsAfterThem) {
   ASSERT_EQ(run.lines.size(), 2u) << describe(run);
   EXPECT_TRUE(run.lines[0].text.starts_with("audio after ")) << describe(run);
   EXPECT_EQ(run.lines[1].text, "ended");
-  // ffmpeg's last segment is shorter than the others: three segments are more than two seconds.
-  EXPECT_GT(run.lines[1].at - run.lines[0].at, 2s) << describe(run);
+  // ffmpeg's last segment is shorter than the others: three segments are more than two
+  // seconds, and the end is told once the device holds the last samples, up to its 0.15 s
+  // buffer before they are heard.
+  EXPECT_GT(run.lines[1].at - run.lines[0].at, 1850ms) << describe(run);
   std::vector<std::string> expected;
   for (const auto& name : last_three) expected.push_back("/" + name);
   EXPECT_EQ(segment_paths(server), expected);
