@@ -5,7 +5,20 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench clean
+# Sanitizer builds, each in a folder of its own; CI runs both after `make test`.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_WERROR=ON -DHALCYRA_FUZZ=OFF \
+  -DHALCYRA_BENCH=OFF
+# ctest label regex of what runs under a sanitizer; empty runs the whole suite.
+ASAN_LABELS ?=
+# The tests of code that shares state between threads.
+TSAN_LABELS ?= ^(audio|audio/.*|sync|player|gui/runtime|http|monitor)$$
+TSAN_TARGETS ?= engine_test decode_test hls_play_test hls_fetch_test icy_test audio_source_test \
+  sync_test radio_player_test gui_runtime_test gui_app_test http_test monitor_test \
+  monitor_probe_test
+
+.PHONY: run test build deps bench clean test-asan test-tsan
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +34,18 @@ run: build
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR)
+
+# Address and undefined-behaviour sanitizers over the suite.
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=address,undefined
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	bash scripts/run-tests $(ASAN_DIR) $(if $(ASAN_LABELS),-L '$(ASAN_LABELS)')
+
+# The thread sanitizer over the engine, sync, player, HTTP, monitor and UI runtime tests.
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=thread
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	bash scripts/run-tests $(TSAN_DIR) -L '$(TSAN_LABELS)'
 
 bench: build
 	bash scripts/run-benchmarks $(BUILD_DIR)
