@@ -181,8 +181,8 @@ TEST_F(HttpTest, ADeadlineEndsAWholeRequestThatTricklesOnAndTheHeadersWait) {
     const Deadline deadline = start + 2500ms;
     Client patient(ClientOptions{.read_timeout = 10s});
     auto response = patient.get(server.url(path), {}, deadline);
-    Result<std::vector<std::byte>> body = fail(Error::other("no response"));
-    if (response) body = read_limited(std::move(*response), 1'000'000);
+    Result<std::vector<std::byte>> body =
+        response ? read_limited(std::move(*response), 1'000'000) : fail(response.error());
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(body);
     EXPECT_TRUE(body.error().kind() == Error::Kind::HttpTimeout ||

@@ -147,13 +147,17 @@ TEST_F(StationMonitorTest, AStationWhoseProbeStillRunsGetsNoSecondProbe) {
     show(monitor, {&a});
     app.run_ready();
     ASSERT_TRUE(prober.wait_for_calls(1));
-    app.advance(95s);
+    // The clock moves without waiting for the held probe.
+    app.clock().advance(95s);
+    app.run_ready();
     EXPECT_EQ(prober.calls_of(a.url), 1u) << "in the monitor that started it";
   }
   // Nor in a monitor built while it runs.
   auto monitor = make_monitor();
   show(monitor, {&a});
-  app.advance(5s);
+  app.run_ready();
+  app.clock().advance(5s);
+  app.run_ready();
   EXPECT_EQ(prober.calls_of(a.url), 1u) << "in a later monitor";
 
   prober.release();

@@ -79,8 +79,10 @@ TEST(StationMonitorProbe, ATricklingStationIsGivenUpWithinTheDeadlineAndNotProbe
   });
   app.run_ready();
   ASSERT_TRUE(server.wait_for_requests(2, 5s));
-  // Both are due again on the monitor's clock while their first probes still run.
-  app.advance(31s);
+  // Both are due again on the monitor's clock while their first probes still run (the clock
+  // moves without waiting for them).
+  app.clock().advance(31s);
+  app.run_ready();
   EXPECT_EQ(server.requests().size(), 2u);
 
   app.run_until_parked();

@@ -1,0 +1,153 @@
+// The player model with the real engine against a local Icecast and the scriptable server:
+// a thousand quick station changes, some to streams that fail, stall or end, then a minute of
+// steady play. Threads and open descriptors must come back to where they were, and no
+// session may play on after its stop. Resident memory is printed as a figure only.
+
+#include <dirent.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "http/http.h"
+#include "player_rig.h"
+#include "support/http_server.h"
+#include "support/icecast.h"
+#include "support/tone_media.h"
+
+namespace halcyra::player {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Reply;
+
+std::size_t entries_in(const char* folder) {
+  std::size_t count = 0;
+  DIR* dir = ::opendir(folder);
+  if (!dir) return 0;
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  ::closedir(dir);
+  return count;
+}
+
+struct Usage {
+  std::size_t threads;
+  std::size_t fds;
+  std::size_t rss_kib;
+};
+
+Usage usage() {
+  std::size_t pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  // One descriptor is the folder listing itself.
+  return {entries_in("/proc/self/task"), entries_in("/proc/self/fd") - 1,
+          resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 1024};
+}
+
+void print(std::string_view when, const Usage& u) {
+  fmt::print("soak {}: {} threads, {} open descriptors, {} KiB resident\n", when, u.threads, u.fds,
+             u.rss_kib);
+}
+
+// Waits until the threads and descriptors are back at `start` (stream threads end within a
+// read time-out of their stop); the last reading either way.
+Usage settle(const Usage& start, gui::TestApp& app) {
+  Usage now = usage();
+  for (auto until = std::chrono::steady_clock::now() + 40s;
+       std::chrono::steady_clock::now() < until; now = usage()) {
+    if (now.threads <= start.threads && now.fds <= start.fds) break;
+    app.run_until_parked();
+    std::this_thread::sleep_for(200ms);
+  }
+  return now;
+}
+
+TEST(PlayerSoak, AThousandStationChangesThenAMinuteOfPlayLeaveNothingBehind) {
+  http::global_init();
+  test_support::Icecast icecast(
+      {test_support::IcecastMount::tone("/mp3", "audio/mpeg", test_support::tone_format::MP3),
+       test_support::IcecastMount::tone("/aac", "audio/aac", test_support::tone_format::AAC_LC)});
+  test_support::HttpServer server;
+  server.route("/fail", Reply::status(503));
+  server.route("/stall", Reply::ok("").header("Content-Type", "audio/mpeg").stall());
+  server.route(
+      "/end", Reply::ok(test_support::ffmpeg_tone(test_support::tone_format::MP3, {.seconds = 0.3}))
+                  .header("Content-Type", "audio/mpeg"));
+  const std::vector<station::Station> stations = {
+      {"Icecast MP3", "DE", icecast.url("/mp3"), std::nullopt},
+      {"Icecast AAC", "DE", icecast.url("/aac"), std::nullopt},
+      {"Failing", "DE", server.url("/fail"), std::nullopt},
+      {"Stalling", "DE", server.url("/stall"), std::nullopt},
+      {"Ending", "DE", server.url("/end"), std::nullopt},
+  };
+
+  testing::Rig rig;
+  settings::Settings saved = settings::Settings::defaults();
+  rig.app.cx().set_global(saved);
+  auto player =
+      RadioPlayer::create(rig.app.cx(), false, {Backends::program().engine, rig.bridge_factory});
+  auto with_player = [&](auto fn) {
+    player.update(rig.app.cx(), fn);
+    rig.app.run_ready();
+  };
+  std::vector<std::shared_ptr<audio::source::Status>> stopped;
+  auto change_to = [&](const station::Station& station) {
+    with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) {
+      if (p.stream()) stopped.push_back(p.stream());
+      p.stop(cx);
+      p.play(station, cx);
+    });
+  };
+
+  // Once round every kind first, so that the output device, the clients' pools and the
+  // libraries' own threads exist before counting.
+  for (int round = 0; round < 2; ++round)
+    for (const auto& station : stations) {
+      change_to(station);
+      std::this_thread::sleep_for(300ms);
+    }
+  with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.stop(cx); });
+  stopped.clear();
+  const Usage start = settle(usage(), rig.app);
+  print("start", start);
+
+  for (int i = 0; i < 1000; ++i) {
+    change_to(stations[(i * 7 + i / 5) % stations.size()]);
+    if (i % 50 == 0) std::this_thread::sleep_for(200ms);  // now and then long enough to play
+  }
+  with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) {
+    if (p.stream()) stopped.push_back(p.stream());
+    p.stop(cx);
+  });
+  const Usage after_changes = settle(start, rig.app);
+  print("after the changes", after_changes);
+  for (const auto& status : stopped) EXPECT_FALSE(status->active.load()) << "plays after its stop";
+
+  change_to(stations[0]);
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       std::chrono::steady_clock::now() < until;) {
+    rig.app.advance(250ms);
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(player.read(rig.app.cx()).is_playing());
+  EXPECT_FALSE(player.read(rig.app.cx()).buffering()) << "the minute of play played";
+  with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.stop(cx); });
+  const Usage end = settle(start, rig.app);
+  print("end", end);
+  fmt::print("soak figure: resident memory grew by {} KiB over the run\n",
+             static_cast<long long>(end.rss_kib) - static_cast<long long>(start.rss_kib));
+
+  EXPECT_LE(after_changes.threads, start.threads);
+  EXPECT_LE(after_changes.fds, start.fds);
+  EXPECT_LE(end.threads, start.threads);
+  EXPECT_LE(end.fds, start.fds);
+}
+
+}  // namespace
+}  // namespace halcyra::player
