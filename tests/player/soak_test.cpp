@@ -79,12 +79,14 @@ TEST(PlayerSoak, AThousandStationChangesThenAMinuteOfPlayLeaveNothingBehind) {
   server.route(
       "/end", Reply::ok(test_support::ffmpeg_tone(test_support::tone_format::MP3, {.seconds = 0.3}))
                   .header("Content-Type", "audio/mpeg"));
+  // Stations hold their address as a view: the texts live here.
+  const std::vector<std::string> urls = {icecast.url("/mp3"), icecast.url("/aac"),
+                                         server.url("/fail"), server.url("/stall"),
+                                         server.url("/end")};
   const std::vector<station::Station> stations = {
-      {"Icecast MP3", "DE", icecast.url("/mp3"), std::nullopt},
-      {"Icecast AAC", "DE", icecast.url("/aac"), std::nullopt},
-      {"Failing", "DE", server.url("/fail"), std::nullopt},
-      {"Stalling", "DE", server.url("/stall"), std::nullopt},
-      {"Ending", "DE", server.url("/end"), std::nullopt},
+      {"Icecast MP3", "DE", urls[0], std::nullopt}, {"Icecast AAC", "DE", urls[1], std::nullopt},
+      {"Failing", "DE", urls[2], std::nullopt},     {"Stalling", "DE", urls[3], std::nullopt},
+      {"Ending", "DE", urls[4], std::nullopt},
   };
 
   testing::Rig rig;
