@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -38,30 +39,52 @@ std::size_t entries_in(const char* folder) {
 
 struct Usage {
   std::size_t threads;
+  std::size_t stream_threads;  // "halcyra-stream": one per session until it ends
   std::size_t fds;
   std::size_t rss_kib;
 };
+
+// The names of the live threads.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::string name;
+    std::ifstream(fmt::format("/proc/self/task/{}/comm", entry->d_name)) >> name;
+    names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return names;
+}
 
 Usage usage() {
   std::size_t pages = 0, resident = 0;
   std::ifstream("/proc/self/statm") >> pages >> resident;
   // One descriptor is the folder listing itself.
-  return {entries_in("/proc/self/task"), entries_in("/proc/self/fd") - 1,
+  const auto names = thread_names();
+  return {names.size(), static_cast<std::size_t>(std::ranges::count(names, "halcyra-stream")),
+          entries_in("/proc/self/fd") - 1,
           resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 1024};
 }
 
 void print(std::string_view when, const Usage& u) {
-  fmt::print("soak {}: {} threads, {} open descriptors, {} KiB resident\n", when, u.threads, u.fds,
-             u.rss_kib);
+  fmt::print("soak {}: {} threads ({} of sessions), {} open descriptors, {} KiB resident\n", when,
+             u.threads, u.stream_threads, u.fds, u.rss_kib);
 }
 
-// Waits until the threads and descriptors are back at `start` (stream threads end within a
-// read time-out of their stop); the last reading either way.
-Usage settle(const Usage& start, gui::TestApp& app) {
+// The streaming client keeps at most 8 idle transfer engines for the process, each with a
+// wake-up socket pair; a warm-up need not fill that pool.
+constexpr std::size_t POOL_FDS = 2 * 8;
+
+// Waits until no session's thread is left and there are at most `fds` descriptors (stream
+// threads end within a read time-out of their stop); the last reading either way.
+Usage settle(std::size_t fds, gui::TestApp& app) {
   Usage now = usage();
   for (auto until = std::chrono::steady_clock::now() + 40s;
        std::chrono::steady_clock::now() < until; now = usage()) {
-    if (now.threads <= start.threads && now.fds <= start.fds) break;
+    if (now.stream_threads == 0 && now.fds <= fds) break;
     app.run_until_parked();
     std::this_thread::sleep_for(200ms);
   }
@@ -107,13 +130,15 @@ TEST(PlayerSoak, AThousandStationChangesThenAMinuteOfPlayLeaveNothingBehind) {
     });
   };
 
+  const Usage before = usage();
+  print("before the warm-up", before);
   // Quick changes first, so that the output device, the HTTP clients' pools of idle
   // handles (bounded, kept for the process) and the libraries' own threads exist before
   // counting.
   for (int i = 0; i < 40; ++i) change_to(stations[i % stations.size()]);
   with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.stop(cx); });
   stopped.clear();
-  const Usage start = settle(usage(), rig.app);
+  const Usage start = settle(before.fds + POOL_FDS, rig.app);
   print("start", start);
 
   for (int i = 0; i < 1000; ++i) {
@@ -124,7 +149,7 @@ TEST(PlayerSoak, AThousandStationChangesThenAMinuteOfPlayLeaveNothingBehind) {
     if (p.stream()) stopped.push_back(p.stream());
     p.stop(cx);
   });
-  const Usage after_changes = settle(start, rig.app);
+  const Usage after_changes = settle(start.fds, rig.app);
   print("after the changes", after_changes);
   for (const auto& status : stopped) EXPECT_FALSE(status->active.load()) << "plays after its stop";
 
@@ -138,17 +163,17 @@ TEST(PlayerSoak, AThousandStationChangesThenAMinuteOfPlayLeaveNothingBehind) {
       << player.read(rig.app.cx()).error().value_or("no error");
   EXPECT_FALSE(player.read(rig.app.cx()).buffering()) << "the minute of play played";
   with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.stop(cx); });
-  const Usage end = settle(start, rig.app);
+  const Usage end = settle(start.fds, rig.app);
   print("end", end);
   fmt::print("soak figure: resident memory grew by {} KiB over the run\n",
              static_cast<long long>(end.rss_kib) - static_cast<long long>(start.rss_kib));
 
-  // The streaming client keeps at most 8 idle transfer engines for the process, each with a
-  // wake-up socket pair; the warm-up need not have filled that pool.
-  constexpr std::size_t POOL_FDS = 2 * 8;
-  EXPECT_LE(after_changes.threads, start.threads);
+  // Other threads (the background executor's pool, the sound server's client) are the
+  // process's own and stay; every session's thread must have ended.
+  EXPECT_EQ(start.stream_threads, 0u);
+  EXPECT_EQ(after_changes.stream_threads, 0u);
+  EXPECT_EQ(end.stream_threads, 0u);
   EXPECT_LE(after_changes.fds, start.fds + POOL_FDS);
-  EXPECT_LE(end.threads, start.threads);
   EXPECT_LE(end.fds, after_changes.fds) << "the minute of play keeps none open";
 }
 
