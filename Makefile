@@ -5,7 +5,22 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench clean
+# Sanitizer builds, each in a folder of its own; CI runs both after `make test`.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_WERROR=ON -DHALCYRA_FUZZ=OFF \
+  -DHALCYRA_BENCH=OFF
+# What runs under the sanitizers: the tests of the audio road, sync, HTTP, the player and
+# monitor and the UI runtime (ctest labels, and the targets to build for them). The whole
+# suite would not fit CI's hour on two cores; SANITIZE_LABELS= and SANITIZE_TARGETS=all
+# run all of it.
+SANITIZE_LABELS ?= ^(audio|audio/.*|sync|player|gui/runtime|http|monitor)$$
+SANITIZE_TARGETS ?= engine_test sentence_test decode_test hls_play_test hls_fetch_test \
+  hls_play_mode_test hls_ts_test hls_playlist_test icy_test audio_source_test sync_test \
+  radio_player_test soak_test gui_runtime_test gui_app_test http_test test_server_test \
+  monitor_test monitor_probe_test
+
+.PHONY: run test build deps bench clean test-asan test-tsan
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +36,18 @@ run: build
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR)
+
+# Address and undefined-behaviour sanitizers.
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=address,undefined
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
+	bash scripts/run-tests $(ASAN_DIR) $(if $(SANITIZE_LABELS),-L '$(SANITIZE_LABELS)')
+
+# The thread sanitizer over the same tests.
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=thread
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
+	bash scripts/run-tests $(TSAN_DIR) $(if $(SANITIZE_LABELS),-L '$(SANITIZE_LABELS)')
 
 bench: build
 	bash scripts/run-benchmarks $(BUILD_DIR)

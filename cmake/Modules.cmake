@@ -39,7 +39,8 @@ function(halcyra_add_subdirectories dir)
 endfunction()
 
 # halcyra_test(NAME SOURCES file... [LIBS target...] [LABELS label...])
-# A GoogleTest executable registered with CTest case by case.
+# A GoogleTest executable registered with CTest case by case. Every case is labelled with
+# its folder below tests/ ("audio/hls", "gui/runtime"), so that runs can pick parts.
 function(halcyra_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -48,6 +49,8 @@ function(halcyra_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  list(APPEND T_LABELS ${folder})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()

@@ -6,6 +6,8 @@ export HALCYRA_TEST_ROOT=$ROOT
 # Read only by sanitizer builds.
 export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp ${TSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp ${LSAN_OPTIONS:-}"
+# A finding fails the test instead of only being printed.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1 ${UBSAN_OPTIONS:-}"
 # Tests never touch the user's own folders.
 SANDBOX=$(mktemp -d /tmp/halcyra-test.XXXXXX)
 PEERS=()

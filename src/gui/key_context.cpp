@@ -1,5 +1,7 @@
 #include "gui/key_context.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -53,9 +55,12 @@ namespace {
 using Node = KeyContextPredicate::Node;
 using NodePtr = std::shared_ptr<const Node>;
 
-// Recursive descent over the text; `error` holds the first complaint.
+// Recursive descent over the text; `error` holds the first complaint. The operators and
+// parentheses are bounded, and with them the depth of the recursion and of the tree.
 class Parser {
  public:
+  static constexpr int MAX_OPERATORS = 64;
+
   explicit Parser(std::string_view text) : text_(text) {}
 
   Result<NodePtr> parse() {
@@ -73,6 +78,7 @@ class Parser {
   Result<NodePtr> parse_or() {
     auto left = parse_and();
     while (left && eat("||")) {
+      if (++operators_ > MAX_OPERATORS) return too_many();
       auto right = parse_and();
       if (!right) return right;
       left = binary(Node::Kind::Or, *left, *right);
@@ -83,6 +89,7 @@ class Parser {
   Result<NodePtr> parse_and() {
     auto left = parse_not();
     while (left && eat("&&")) {
+      if (++operators_ > MAX_OPERATORS) return too_many();
       auto right = parse_not();
       if (!right) return right;
       left = binary(Node::Kind::And, *left, *right);
@@ -92,6 +99,7 @@ class Parser {
 
   Result<NodePtr> parse_not() {
     if (eat("!")) {
+      if (++operators_ > MAX_OPERATORS) return too_many();
       auto inner = parse_not();
       if (!inner) return inner;
       return std::make_shared<const Node>(Node{Node::Kind::Not, {}, *inner, nullptr});
@@ -102,6 +110,7 @@ class Parser {
   Result<NodePtr> parse_primary() {
     skip_space();
     if (eat("(")) {
+      if (++operators_ > MAX_OPERATORS) return too_many();
       auto inner = parse_or();
       if (!inner) return inner;
       if (!eat(")")) return refuse("missing \")\"");
@@ -136,8 +145,13 @@ class Parser {
         Error::other("invalid key context predicate \"" + std::string(text_) + "\": " + why));
   }
 
+  std::unexpected<Error> too_many() const {
+    return refuse(fmt::format("more than {} operators and parentheses", MAX_OPERATORS));
+  }
+
   std::string_view text_;
   size_t pos_ = 0;
+  int operators_ = 0;
 };
 
 bool eval_node(const Node& node, const KeyContext& context) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "http/http.h"
+#include "text/text.h"
 
 namespace halcyra::http {
 
@@ -24,14 +25,6 @@ bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
 // The scheme of `url` in lower case, or empty when it cannot be parsed.
 std::string scheme_of(const std::string& url) {
   std::string scheme;
@@ -40,7 +33,7 @@ std::string scheme_of(const std::string& url) {
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
     scheme = part;
-    std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    scheme = text::ascii_lower(scheme);
   }
   curl_free(part);
   curl_url_cleanup(parsed);
@@ -115,11 +108,12 @@ class MultiPool {
 class Transfer {
  public:
   Transfer(std::shared_ptr<MultiPool> pool, const ClientOptions& options, const std::string& url,
-           const Headers& headers)
+           const Headers& headers, Deadline deadline)
       : pool_(std::move(pool)),
         multi_(pool_->take()),
         easy_(curl_easy_init()),
-        read_timeout_(options.read_timeout) {
+        read_timeout_(options.read_timeout),
+        deadline_(deadline) {
     for (const auto& [name, value] : headers)
       request_headers_ = curl_slist_append(request_headers_, (name + ": " + value).c_str());
     aliases_ = curl_slist_append(nullptr, "ICY 200 OK");
@@ -160,7 +154,7 @@ class Transfer {
 
   Result<void> wait_for_headers() {
     if (!added_) return fail(Error(Error::Kind::HttpOther, "cannot start HTTP transfer"));
-    if (!drive_until([this] { return headers_done_; }, Clock::now() + read_timeout_) && !done_)
+    if (!drive_until([this] { return headers_done_; }, wait_deadline()) && !done_)
       return fail(timed_out());
     if (headers_done_) return {};
     if (result_ != CURLE_OK) return fail(client_error(result_, error_text_));
@@ -179,8 +173,8 @@ class Transfer {
 
   Result<std::size_t> read(std::span<std::byte> buffer) {
     if (buffer.empty()) return 0;
-    if (unread() == 0 && !done_ &&
-        !drive_until([this] { return unread() > 0; }, Clock::now() + read_timeout_))
+    if (Clock::now() >= deadline_) return fail(timed_out().into_io());
+    if (unread() == 0 && !done_ && !drive_until([this] { return unread() > 0; }, wait_deadline()))
       return fail(timed_out().into_io());
     if (unread() > 0) {
       std::size_t n = std::min(buffer.size(), unread());
@@ -205,6 +199,9 @@ class Transfer {
 
  private:
   std::size_t unread() const { return body_.size() - consumed_; }
+  Clock::time_point wait_deadline() const {
+    return std::min(Clock::now() + read_timeout_, deadline_);
+  }
 
   // Runs the transfer until `ready()` holds or it ends; false when `deadline` came first.
   template <typename Ready>
@@ -241,7 +238,7 @@ class Transfer {
 
   static std::size_t on_header(char* data, std::size_t, std::size_t size, void* self) {
     auto& t = *static_cast<Transfer*>(self);
-    std::string_view line = trim(std::string_view(data, size));
+    std::string_view line = text::trim_ascii(std::string_view(data, size));
     if (line.empty()) {
       long code = 0;
       curl_easy_getinfo(t.easy_, CURLINFO_RESPONSE_CODE, &code);
@@ -262,7 +259,8 @@ class Transfer {
       return size;
     }
     if (auto colon = line.find(':'); colon != std::string_view::npos)
-      t.headers_.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+      t.headers_.emplace_back(text::trim_ascii(line.substr(0, colon)),
+                              text::trim_ascii(line.substr(colon + 1)));
     return size;
   }
 
@@ -280,6 +278,7 @@ class Transfer {
   CURLM* multi_;
   CURL* easy_;
   std::chrono::milliseconds read_timeout_;
+  Deadline deadline_;
   curl_slist* request_headers_ = nullptr;
   curl_slist* aliases_ = nullptr;
   bool added_ = false;
@@ -349,13 +348,18 @@ Result<std::size_t> Response::read(std::span<std::byte> buffer) {
 Client::Client(ClientOptions options)
     : options_(std::move(options)), pool_(std::make_shared<MultiPool>()) {}
 
-Result<Response> Client::get(std::string_view url, const Headers& headers) const {
+Deadline Client::deadline() const {
+  return Clock::now() + options_.request_timeout;
+}
+
+Result<Response> Client::get(std::string_view url, const Headers& headers,
+                             Deadline deadline) const {
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
     if (std::string scheme = scheme_of(target); scheme != "http" && scheme != "https")
       return fail(Error(Error::Kind::HttpOther,
                         fmt::format("refused URL scheme \"{}\" (only http and https)", scheme)));
-    auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers);
+    auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline);
     if (auto ready = transfer->wait_for_headers(); !ready) return fail(std::move(ready.error()));
     auto next = transfer->redirect_target();
     if (!next) return Response(std::move(transfer));

@@ -22,12 +22,19 @@ inline constexpr std::string_view USER_AGENT = "halcyra/0.6.6";
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// The instant by which a whole request, its body included, must have ended.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline NO_DEADLINE = Deadline::max();
+
 struct ClientOptions {
   std::string user_agent{USER_AGENT};
   // Zero: no connect time-out of its own (bounded by `read_timeout`).
   std::chrono::milliseconds connect_timeout{0};
   // Applies separately to the wait for the response headers and to each body read.
   std::chrono::milliseconds read_timeout{15000};
+  // The whole-request limit of `Client::deadline`, for callers whose bodies must not trickle
+  // on without end; requests without a deadline are not bound by it.
+  std::chrono::milliseconds request_timeout{30000};
   int max_redirects = 10;
 };
 
@@ -56,9 +63,9 @@ class Response {
   Result<void> error_for_status() const;
 
   // Reads the next part of the body into `buffer`, waiting at most the client's read
-  // time-out for it. Returns the number of bytes, 0 at the end of the body. A failure is
-  // an I/O error wrapping the client error; a body shorter than its declared length fails
-  // with Error::Kind::IoUnexpectedEnd.
+  // time-out for it, and never past the request's deadline. Returns the number of bytes, 0 at the
+  // end of the body. A failure is an I/O error wrapping the client error; a body shorter than its
+  // declared length fails with Error::Kind::IoUnexpectedEnd.
   Result<std::size_t> read(std::span<std::byte> buffer);
 
  private:
@@ -75,7 +82,11 @@ class Client {
   // Sends a GET and waits for the response headers, following redirects between http and
   // https addresses only. Fails with an HTTP error kind (HttpTimeout, HttpConnect,
   // HttpOther); any status is returned as a response. A response may outlive its client.
-  Result<Response> get(std::string_view url, const Headers& headers = {}) const;
+  // Past `deadline` every wait, for the headers or a body read, fails with HttpTimeout.
+  Result<Response> get(std::string_view url, const Headers& headers = {},
+                       Deadline deadline = NO_DEADLINE) const;
+  // Now plus the client's `request_timeout`.
+  Deadline deadline() const;
 
  private:
   ClientOptions options_;

@@ -28,7 +28,7 @@ Loaded finish(Pixels pixels, bool keep_alpha) {
 }
 
 Result<std::vector<std::byte>> download(std::string_view url) {
-  auto response = http::client::CLIENT->get(url);
+  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline());
   if (!response) return fail(std::move(response.error()).context("downloading image"));
   auto body = http::read_limited(std::move(*response), MAX_DOWNLOAD_BYTES);
   if (!body) return fail(std::move(body.error()).context("downloading image"));

@@ -4,15 +4,11 @@
 
 #include <optional>
 
+#include "text/text.h"
+
 namespace halcyra::logging {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 std::optional<spdlog::level::level_enum> parse_level(std::string_view name) {
   using namespace spdlog::level;
@@ -38,13 +34,13 @@ Filter Filter::parse(std::string_view spec) {
   Filter filter;
   while (!spec.empty()) {
     std::size_t comma = spec.find(',');
-    std::string_view directive = trim(spec.substr(0, comma));
+    std::string_view directive = text::trim_ascii(spec.substr(0, comma));
     spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
     std::string_view target;
     std::string_view level_name = directive;
     if (std::size_t eq = directive.find('='); eq != std::string_view::npos) {
-      target = trim(directive.substr(0, eq));
-      level_name = trim(directive.substr(eq + 1));
+      target = text::trim_ascii(directive.substr(0, eq));
+      level_name = text::trim_ascii(directive.substr(eq + 1));
       if (target.empty()) continue;
     }
     if (auto level = parse_level(level_name))

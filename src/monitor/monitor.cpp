@@ -44,12 +44,13 @@ void StationMonitor::fetch_due(gui::Context<StationMonitor>& cx) {
   const gui::TimePoint now = cx.now();
   for (const station::Station* station : visible) {
     std::string url(station->url);
-    auto [last, first] = last_fetch_.try_emplace(url, now);
-    if (!first) {
+    if (auto last = last_fetch_.find(url); last != last_fetch_.end()) {
       // A start stamp after now (adopted from the cache) is not due either.
       if (last->second > now || now - last->second < REPROBE_AFTER) continue;
-      last->second = now;
     }
+    // A probe still running (it ends within its own deadline) is not doubled.
+    if (!cache_->start_probe(url)) continue;
+    last_fetch_[url] = now;
     spawn_probe(std::move(url), cx);
   }
 }

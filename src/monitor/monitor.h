@@ -45,8 +45,8 @@ class StationMonitor {
   // True until one probe of the station has finished (whatever it found) or a title is known.
   bool is_loading(const station::Station& station) const;
 
-  // Starts a probe of every visible station not probed within REPROBE_AFTER. The poll loop
-  // calls it every POLL_INTERVAL.
+  // Starts a probe of every visible station not probed within REPROBE_AFTER and not being
+  // probed now. The poll loop calls it every POLL_INTERVAL.
   void fetch_due(gui::Context<StationMonitor>& cx);
 
   // The stations whose rows are in view; the station list replaces it whole (no notify).

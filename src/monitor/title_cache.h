@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,10 @@ class TitleCache {
     std::optional<std::string> title;  // what it found
   };
 
-  // Replaces the entry of `url`.
+  // Marks a probe of `url` as running; false when one already runs, in this or an earlier
+  // monitor, so that a slow station never has two probes at once.
+  bool start_probe(const std::string& url);
+  // Replaces the entry of `url` and ends its running probe.
   void insert(std::string url, gui::TimePoint probed_at, std::optional<std::string> title);
 
   // Copies of the entries that finished less than `max_age` before `now`, or after it.
@@ -30,6 +34,7 @@ class TitleCache {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
+  std::unordered_set<std::string> probing_;
 };
 
 // The cache of the whole process. Its keys are catalogue URLs, so it needs no bound.

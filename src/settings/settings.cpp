@@ -63,7 +63,10 @@ bool write_file(const fs::path& file, std::string_view bytes) {
     if (count < 0) break;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
-  return ::close(fd) == 0 && bytes.empty();
+  // On disk before the rename, so that a crash leaves the old file or the new one, never an
+  // empty one.
+  const bool written = bytes.empty() && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && written;
 }
 
 // Keeps a file the program cannot use where the user can still find it, instead of
@@ -78,21 +81,6 @@ Settings start_over(const fs::path& file, const Error& reason) {
 }
 
 }  // namespace
-
-Settings Settings::defaults() {
-  Settings settings;
-  for (std::string_view name :
-       {"Radio Paradise", "SomaFM Groove Salad", "WFMU Freeform", "WQXR 105.9 FM", "Jazz24"}) {
-    auto row = std::find_if(station::STATIONS.begin(), station::STATIONS.end(),
-                            [&](const station::Station& s) { return s.name == name; });
-    if (row == station::STATIONS.end()) {
-      fmt::print(stderr, "default favourite {} not in catalog\n", name);
-      std::abort();
-    }
-    settings.favorite_station_urls.emplace(row->url);
-  }
-  return settings;
-}
 
 std::optional<fs::path> Settings::path() {
   auto dir = paths::app_dir(paths::config_home());

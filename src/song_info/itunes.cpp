@@ -93,7 +93,7 @@ std::optional<std::vector<Track>> search(std::string_view base, std::string_view
   url = with_query(url, "term", term);
   url = with_query(url, "entity", "song");
   url = with_query(url, "limit", "10");
-  auto response = http::client::CLIENT->get(url);
+  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline());
   if (!response) return std::nullopt;
   auto body = http::read_limited(std::move(*response), BODY_LIMIT);
   if (!body) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "song_info/itunes.h"
 #include "song_info/text.h"
+#include "text/text.h"
 
 namespace halcyra::song_info {
 namespace {
@@ -52,18 +53,19 @@ constexpr std::size_t CACHE_LIMIT = 1000;
 }  // namespace
 
 SongInfo SongInfo::parsed(std::string_view raw) {
-  const std::string_view s = trim(raw);
+  const std::string_view s = text::trim_unicode(raw);
   if (s.starts_with("\"") || s.starts_with("\u201C")) {
     if (auto at = find_ascii_case_insensitive(s, BY)) {
       std::string_view rest = s.substr(*at + BY.size());
       if (auto on = rest.find(ON); on != std::string_view::npos) rest = rest.substr(0, on);
-      return {.title = strip_title_marks(s.substr(0, *at)), .artist = std::string(trim(rest))};
+      return {.title = strip_title_marks(s.substr(0, *at)),
+              .artist = std::string(text::trim_unicode(rest))};
     }
   }
   for (std::string_view separator : SEPARATORS) {
     if (auto at = s.find(separator); at != std::string_view::npos) {
-      return {.title = std::string(trim(s.substr(at + separator.size()))),
-              .artist = std::string(trim(s.substr(0, at)))};
+      return {.title = std::string(text::trim_unicode(s.substr(at + separator.size()))),
+              .artist = std::string(text::trim_unicode(s.substr(0, at)))};
     }
   }
   return {.title = std::string(s)};

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "station/text.h"
+#include "text/text.h"
 
 namespace halcyra::song_info {
 namespace {
@@ -42,10 +43,6 @@ bool is_alphanumeric(UChar32 c) {
   if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
   const int8_t type = u_charType(c);
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -123,32 +120,10 @@ std::optional<std::size_t> find_ascii_case_insensitive(std::string_view haystack
     if ((static_cast<unsigned char>(haystack[at]) & 0xC0) == 0x80) continue;
     bool same = true;
     for (std::size_t k = 0; k < needle.size() && same; ++k)
-      same = ascii_lower(haystack[at + k]) == ascii_lower(needle[k]);
+      same = text::ascii_lower(haystack[at + k]) == text::ascii_lower(needle[k]);
     if (same) return at;
   }
   return std::nullopt;
-}
-
-std::string_view trim(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  int32_t end = length;
-  while (end > begin) {
-    int32_t prev = end;
-    UChar32 c;
-    U8_PREV(bytes, 0, prev, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace halcyra::song_info

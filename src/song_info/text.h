@@ -24,7 +24,4 @@ std::string normalize(std::string_view text);
 std::optional<std::size_t> find_ascii_case_insensitive(std::string_view haystack,
                                                        std::string_view needle);
 
-// `text` without Unicode white space at both ends.
-std::string_view trim(std::string_view text);
-
 }  // namespace halcyra::song_info

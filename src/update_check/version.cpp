@@ -1,6 +1,9 @@
 #include "update_check/version.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "text/text.h"
 
 namespace halcyra::update_check {
 
@@ -29,6 +32,13 @@ std::optional<Version> parse(std::string_view text) {
     if (!last) text.remove_prefix(dot + 1);
   }
   return Version{numbers[0], numbers[1], numbers[2]};
+}
+
+std::optional<std::string> version_in_answer(std::string_view answer) {
+  std::string_view text = text::trim_ascii(answer);
+  text.remove_prefix(std::min(text.find_first_not_of('v'), text.size()));
+  if (!parse(text)) return std::nullopt;
+  return std::string(text);
 }
 
 bool is_newer(std::string_view text) {

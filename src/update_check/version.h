@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace halcyra::update_check {
@@ -22,6 +23,9 @@ struct Version {
 // "major.minor.patch", each part ASCII digits fitting 64 bits, anything from the first '-'
 // or '+' on ignored; none for every other text.
 std::optional<Version> parse(std::string_view text);
+
+// The release server's answer trimmed and without its leading 'v's, when that is a version.
+std::optional<std::string> version_in_answer(std::string_view answer);
 
 // True when `text` is a version newer than RUNNING_VERSION.
 bool is_newer(std::string_view text);

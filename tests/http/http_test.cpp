@@ -168,6 +168,31 @@ TEST_F(HttpTest, TheTimeOutAppliesToEachReadNotToTheWholeBody) {
   EXPECT_TRUE(cut.error().has_cause(Error::Kind::HttpTimeout));
 }
 
+// A byte every 300 ms keeps every read within the time-out; only the deadline ends it.
+TEST_F(HttpTest, ADeadlineEndsAWholeRequestThatTricklesOnAndTheHeadersWait) {
+  server.route("/trickle", Reply::stream([] {
+                 std::this_thread::sleep_for(300ms);
+                 return std::optional<std::string>("x");
+               }));
+  server.route("/hang", Reply::no_answer());
+  for (const char* path : {"/trickle", "/hang"}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    const Deadline deadline = start + 2500ms;
+    Client patient(ClientOptions{.read_timeout = 10s});
+    auto response = patient.get(server.url(path), {}, deadline);
+    Result<std::vector<std::byte>> body =
+        response ? read_limited(std::move(*response), 1'000'000) : fail(response.error());
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(body);
+    EXPECT_TRUE(body.error().kind() == Error::Kind::HttpTimeout ||
+                body.error().has_cause(Error::Kind::HttpTimeout))
+        << body.error().full();
+    EXPECT_GE(took, 2400ms);
+    EXPECT_LT(took, 3500ms);
+  }
+}
+
 TEST_F(HttpTest, HeadersNeverSentTimeOut) {
   server.route("/hang", Reply::no_answer());
   auto start = std::chrono::steady_clock::now();

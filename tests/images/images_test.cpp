@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <QImageReader>
+
 #include "gui/test_app.h"
 #include "http/http.h"
 #include "images/picture_bytes.h"
@@ -121,6 +123,11 @@ TEST_F(Cache, OldestArtworkIsEvictedAndReleasedFailedOnesIncluded) {
 
 TEST(CacheShutdown, LoadStillRunningWhenTheApplicationEndsIsDropped) {
   http::global_init();
+  // Qt's image plugins, when first loaded on a worker thread of a process without a Qt
+  // application, are torn down after their loader at exit (a use-after-free inside Qt that
+  // corrupts the heap); the program always has its application, and here the main thread
+  // loads them first, as the other tests' fixtures do.
+  (void)QImageReader::supportedImageFormats();
   test_support::TempDir cache;
   test_support::ScopedEnv cache_home{"XDG_CACHE_HOME", cache.path().string()};
   HttpServer server;

@@ -140,6 +140,33 @@ TEST_F(StationMonitorTest, AStationIsProbedAgainThirtySecondsAfterItsLastProbeSt
   EXPECT_EQ(prober.calls_of(a.url), 3u);
 }
 
+TEST_F(StationMonitorTest, AStationWhoseProbeStillRunsGetsNoSecondProbe) {
+  prober.hold();
+  {
+    auto monitor = make_monitor();
+    show(monitor, {&a});
+    app.run_ready();
+    ASSERT_TRUE(prober.wait_for_calls(1));
+    // The clock moves without waiting for the held probe.
+    app.clock().advance(95s);
+    app.run_ready();
+    EXPECT_EQ(prober.calls_of(a.url), 1u) << "in the monitor that started it";
+  }
+  // Nor in a monitor built while it runs.
+  auto monitor = make_monitor();
+  show(monitor, {&a});
+  app.run_ready();
+  app.clock().advance(5s);
+  app.run_ready();
+  EXPECT_EQ(prober.calls_of(a.url), 1u) << "in a later monitor";
+
+  prober.release();
+  app.run_until_parked();
+  // Finished: due again at the next poll, its last start being long ago.
+  app.advance(500ms);
+  EXPECT_EQ(prober.calls_of(a.url), 2u);
+}
+
 TEST(StationMonitorCache, ANewMonitorAdoptsCachedAnswersYoungerThanFiveSeconds) {
   const station::Station& a = STATIONS[0];
   const station::Station& b = STATIONS[1];

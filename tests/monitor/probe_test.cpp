@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "audio/title.h"
 #include "gui/test_app.h"
 #include "http/http.h"
 #include "monitor/monitor.h"
@@ -14,7 +17,16 @@
 namespace halcyra::monitor {
 namespace {
 
+using namespace std::chrono_literals;
 using test_support::Reply;
+
+// One byte every two seconds: each read is well within the client's read time-out.
+Reply trickle() {
+  return Reply::stream([] {
+    std::this_thread::sleep_for(2s);
+    return std::optional<std::string>("x");
+  });
+}
 
 TEST(StationMonitorProbe, ReadsTheTitlesOfAnIcecastMountAndAnHlsStream) {
   http::global_init();
@@ -46,6 +58,42 @@ TEST(StationMonitorProbe, ReadsTheTitlesOfAnIcecastMountAndAnHlsStream) {
   const StationMonitor& m = monitor.read(app.cx());
   EXPECT_EQ(m.now_playing(icy), "Icy Artist - Song");
   EXPECT_EQ(m.now_playing(live), "HLS Band \u2014 Segment Song");
+}
+
+TEST(StationMonitorProbe, ATricklingStationIsGivenUpWithinTheDeadlineAndNotProbedTwiceMeanwhile) {
+  http::global_init();
+  test_support::HttpServer server;
+  server.route("/icy", trickle().status_line("ICY 200 OK").header("icy-metaint", "16000"));
+  server.route("/live.m3u8", trickle().header("Content-Type", "application/vnd.apple.mpegurl"));
+  const std::string icy_url = server.url("/icy");
+  const std::string hls_url = server.url("/live.m3u8");
+  const station::Station icy{"Trickling Icecast", "DE", icy_url, std::nullopt};
+  const station::Station live{"Trickling HLS", "DE", hls_url, std::nullopt};
+
+  TitleCache cache;
+  gui::TestApp app;
+  auto monitor = StationMonitor::create(app.cx(), probe_title, cache);
+  const auto start = std::chrono::steady_clock::now();
+  monitor.update(app.cx(), [&](StationMonitor& m, gui::Context<StationMonitor>&) {
+    m.visible = {&icy, &live};
+  });
+  app.run_ready();
+  ASSERT_TRUE(server.wait_for_requests(2, 5s));
+  // Both are due again on the monitor's clock while their first probes still run (the clock
+  // moves without waiting for them).
+  app.clock().advance(31s);
+  app.run_ready();
+  EXPECT_EQ(server.requests().size(), 2u);
+
+  app.run_until_parked();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, audio::PROBE_DEADLINE + 3s);
+  const StationMonitor& m = monitor.read(app.cx());
+  EXPECT_FALSE(m.is_loading(icy));
+  EXPECT_FALSE(m.is_loading(live));
+  EXPECT_EQ(m.now_playing(icy), std::nullopt);
+  EXPECT_EQ(m.now_playing(live), std::nullopt);
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "http/http.h"
 #include "song_info/song_info.h"
 #include "support/http_server.h"
 
@@ -84,6 +87,23 @@ TEST(Lookup, CacheIsEmptiedWholeAtAThousandEntries) {
   EXPECT_EQ(lookup_cache_size(), 1000u);
   lookup(unique_title("next"), server.origin());
   EXPECT_EQ(lookup_cache_size(), 1u);
+}
+
+// One byte every two seconds keeps each read within the read time-out; the whole request's
+// limit ends the lookup.
+TEST(Lookup, ATricklingAnswerEndsWithinTheClientsWholeRequestLimit) {
+  using namespace std::chrono_literals;
+  HttpServer server;
+  server.route("/search", Reply::stream([] {
+                 std::this_thread::sleep_for(2s);
+                 return std::optional<std::string>(" ");
+               }));
+  const std::string raw = "Nina Blue - " + unique_title("Trickle");
+  const auto start = std::chrono::steady_clock::now();
+  SongInfo song = lookup(raw, server.origin());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(song, SongInfo::parsed(raw));
+  EXPECT_LT(took, http::client::CLIENT->options().request_timeout + 3s);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <utility>
 
 #include "logging/logging.h"
@@ -63,6 +64,10 @@ constexpr std::array DESCRIPTIONS{
     Description{AAC_DEC_TOO_MANY_ANC_ELEMENTS, "too many ancillary data elements"},
 };
 
+Error not_aac() {
+  return Error::other("the stream isn't AAC audio");
+}
+
 Error aac_error(unsigned code) {
   return Error::other("AAC: " + aac_error_description(code));
 }
@@ -104,17 +109,22 @@ Result<void> AacDecoder::push_frame(PcmSink& sink) {
 }
 
 Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
+  // What the library took in earlier calls goes now, once per call, so that one large feed
+  // costs time in proportion to its size.
+  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(read_));
+  read_ = 0;
   input_.insert(input_.end(), bytes.begin(), bytes.end());
   since_frame_ += bytes.size();
-  if (input_.empty()) return {};
   for (;;) {
-    auto* data = reinterpret_cast<UCHAR*>(input_.data());
-    const auto size = static_cast<UINT>(input_.size());
+    const std::size_t waiting = input_.size() - read_;
+    if (waiting == 0) return {};
+    auto* data = reinterpret_cast<UCHAR*>(input_.data() + read_);
+    const auto size = static_cast<UINT>(std::min<std::size_t>(waiting, UINT_MAX));
     UINT left = size;
     if (const auto e = aacDecoder_Fill(handle_.get(), &data, &size, &left); e != AAC_DEC_OK)
       return fail(aac_error(e));
     const UINT consumed = size - left;
-    input_.erase(input_.begin(), input_.begin() + consumed);
+    read_ += consumed;
 
     for (;;) {
       const AAC_DECODER_ERROR e =
@@ -131,10 +141,13 @@ Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
       if (auto pushed = push_frame(sink); !pushed) return pushed;
     }
 
-    // The library skips what it cannot sync to, so bytes that are not AAC do not pile up in
-    // `input_`: what counts is how much came without one decoded frame.
-    if (since_frame_ > MAX_WITHOUT_FRAME) return fail(Error::other("the stream isn't AAC audio"));
-    if (consumed == 0 || input_.empty()) return {};
+    if (consumed == 0) {
+      if (input_.size() - read_ > MAX_WITHOUT_FRAME) return fail(not_aac());
+      return {};
+    }
+    // The library skips what it cannot sync to, so noise never piles up in `input_`: it
+    // counts as not AAC once more than 1 MiB came without one decoded frame.
+    if (since_frame_ > MAX_WITHOUT_FRAME) return fail(not_aac());
   }
 }
 

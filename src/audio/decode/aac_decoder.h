@@ -27,8 +27,9 @@ class AacDecoder {
   AacDecoder& operator=(AacDecoder&&) noexcept = default;
 
   // Decodes every complete frame the bytes so far allow and pushes the samples into `sink`.
-  // Bad frames are skipped; fails when the sink fails, the library refuses its input, or more
-  // than 1 MiB comes without one decodable frame ("the stream isn't AAC audio").
+  // Bad frames are skipped; fails when the sink fails, the library refuses its input, or
+  // ("the stream isn't AAC audio") when more than 1 MiB waits that the library takes no more
+  // of, or more than 1 MiB came without one decodable frame. Time grows linearly with input.
   Result<void> feed(std::span<const std::byte> bytes, PcmSink& sink);
 
  private:
@@ -40,7 +41,8 @@ class AacDecoder {
   Result<void> push_frame(PcmSink& sink);
 
   std::unique_ptr<AAC_DECODER_INSTANCE, Close> handle_;
-  std::vector<std::byte> input_;
+  std::vector<std::byte> input_;  // from `read_` on not yet taken by the library
+  std::size_t read_ = 0;
   std::vector<std::int16_t> pcm_;
   std::vector<float> out_;
   std::size_t since_frame_ = 0;  // bytes fed since the last decoded frame

@@ -15,6 +15,7 @@
 #include "audio/reader.h"
 #include "http/http.h"
 #include "logging/logging.h"
+#include "text/text.h"
 
 namespace halcyra::audio::decode {
 
@@ -23,10 +24,6 @@ namespace {
 constexpr std::size_t PROBE_SIZE = 4096;
 
 using StreamReader = ReplayReader<icy::IcyReader<http::Response>>;
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
 
 // The way the log writes an optional text: None, or Some("...") with quotes escaped.
 std::string debug_text(const std::optional<std::string>& text) {
@@ -93,7 +90,7 @@ std::optional<std::string> extension_hint(std::string_view url) {
   const auto dot = segment.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   std::string extension(segment.substr(dot + 1));
-  std::ranges::transform(extension, extension.begin(), ascii_lower);
+  extension = text::ascii_lower(extension);
   return extension;
 }
 

@@ -5,6 +5,7 @@
 #include "audio/hls/playlist.h"
 #include "audio/hls/segment.h"
 #include "audio/hls/url.h"
+#include "audio/title.h"
 
 namespace halcyra::audio {
 
@@ -17,13 +18,14 @@ namespace hls {
 
 std::optional<std::string> fetch_stream_title(std::string_view url) {
   if (!url_path(url)) return std::nullopt;
-  const auto media = fetch_media_playlist(url);
+  const http::Deadline deadline = std::chrono::steady_clock::now() + PROBE_DEADLINE;
+  const auto media = fetch_media_playlist(url, deadline);
   if (!media) return std::nullopt;
   const MediaPlaylist playlist = MediaPlaylist::parse(media->text);
   if (playlist.segments.empty()) return std::nullopt;
   const auto segment_url = resolve_url(media->url, playlist.segments.back());
   if (!segment_url) return std::nullopt;
-  const auto segment = fetch_bytes(*segment_url);
+  const auto segment = fetch_bytes(*segment_url, deadline);
   if (!segment) return std::nullopt;
 
   if (!is_transport_stream(*segment)) {

@@ -14,7 +14,7 @@ bool is_hls_url(std::string_view url);
 namespace hls {
 
 // The title in the ID3 tags of the station's newest segment: the last one found. Blocking
-// (background workers only); every failure gives none.
+// (background workers only), at most PROBE_DEADLINE; every failure gives none.
 std::optional<std::string> fetch_stream_title(std::string_view url);
 
 }  // namespace hls

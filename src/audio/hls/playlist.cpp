@@ -6,19 +6,14 @@
 #include <limits>
 #include <optional>
 
+#include "text/text.h"
+
 namespace halcyra::audio::hls {
 namespace {
 
 constexpr std::string_view TARGET_DURATION = "#EXT-X-TARGETDURATION:";
 constexpr std::string_view MEDIA_SEQUENCE = "#EXT-X-MEDIA-SEQUENCE:";
 constexpr std::string_view END_LIST = "#EXT-X-ENDLIST";
-constexpr std::string_view WHITESPACE = " \t\r\n\v\f";
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(WHITESPACE);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(WHITESPACE) - first + 1);
-}
 
 // The whole text as a number of type T, with an optional leading "+".
 template <typename T>
@@ -51,7 +46,7 @@ std::vector<std::string_view> playlist_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const auto newline = text.find('\n');
-    lines.push_back(trimmed(text.substr(0, newline)));
+    lines.push_back(text::trim_ascii(text.substr(0, newline)));
     text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
   }
   return lines;

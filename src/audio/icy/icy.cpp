@@ -1,11 +1,9 @@
 #include "audio/icy/icy.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <charconv>
 
 #include "http/http.h"
+#include "text/text.h"
 
 namespace halcyra::audio::icy {
 
@@ -15,21 +13,7 @@ bool is_visible_ascii_or_tab(char c) {
   return c == '\t' || (c >= 0x20 && c <= 0x7E);
 }
 
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool is_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
+// Each byte as the character of the same code (ISO 8859-1).
 std::string latin1_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -45,34 +29,11 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return out;
 }
 
-// Trims Unicode white space at both ends of valid UTF-8.
-std::string_view trim_unicode(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  std::int32_t begin = 0;
-  auto end = static_cast<std::int32_t>(text.size());
-  while (begin < end) {
-    std::int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(s, next, end, c);
-    if (!u_isUWhiteSpace(c)) break;
-    begin = next;
-  }
-  while (end > begin) {
-    std::int32_t prev = end;
-    UChar32 c;
-    U8_PREV(s, begin, prev, c);
-    if (!u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
 }  // namespace
 
 std::optional<std::size_t> metaint(std::string_view value) {
   if (!std::ranges::all_of(value, is_visible_ascii_or_tab)) return std::nullopt;
-  while (!value.empty() && is_ascii_space(value.front())) value.remove_prefix(1);
-  while (!value.empty() && is_ascii_space(value.back())) value.remove_suffix(1);
+  value = text::trim_ascii(value);
   if (value.starts_with('+')) value.remove_prefix(1);
   std::size_t n = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -89,7 +50,7 @@ std::optional<std::size_t> metaint(const http::Response& response) {
 
 std::optional<std::string> parse_stream_title(std::span<const std::byte> block) {
   const std::string_view raw(reinterpret_cast<const char*>(block.data()), block.size());
-  const std::string text = is_utf8(raw) ? std::string(raw) : latin1_to_utf8(raw);
+  const std::string text = text::is_utf8(raw) ? std::string(raw) : latin1_to_utf8(raw);
 
   constexpr std::string_view KEY = "StreamTitle='";
   const auto key = text.find(KEY);
@@ -101,14 +62,15 @@ std::optional<std::string> parse_stream_title(std::span<const std::byte> block) 
 
   std::string title = text.substr(start, end - start);
   std::erase(title, '\0');
-  const auto trimmed = trim_unicode(title);
+  const auto trimmed = text::trim_unicode(title);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
 
 std::optional<std::string> fetch_stream_title(const std::string& url) {
   constexpr int BLOCKS = 3;
-  auto response = http::client::CLIENT->get(url, {{"Icy-MetaData", "1"}});
+  auto response = http::client::CLIENT->get(url, {{"Icy-MetaData", "1"}},
+                                            std::chrono::steady_clock::now() + PROBE_DEADLINE);
   if (!response || !response->error_for_status()) return std::nullopt;
   const auto interval = metaint(*response);
   if (!interval) return std::nullopt;

@@ -79,7 +79,7 @@ class IcyReader {
 };
 
 // The station's current title, read from at most three metadata blocks of a fresh request.
-// Blocking (never on the main thread); every failure gives none.
+// Blocking (never on the main thread), at most PROBE_DEADLINE; every failure gives none.
 std::optional<std::string> fetch_stream_title(const std::string& url);
 
 }  // namespace halcyra::audio::icy

@@ -12,6 +12,7 @@
 #include "gui/text_element.h"
 #include "gui/view.h"
 #include "settings/settings.h"
+#include "text/text.h"
 #include "ui/station_list/sections.h"
 #include "ui/widgets/widgets.h"
 
@@ -28,13 +29,6 @@ text_input::TextInputColors field_colors(const theme::Theme& theme) {
           .placeholder_color = theme.faint_foreground,
           .cursor_color = theme.accent,
           .selection_color = theme.selection};
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view SPACE = " \t\n\r\f\v";
-  const std::size_t first = text.find_first_not_of(SPACE);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
 }
 
 gui::Div section_header(std::string_view title, float top_padding, const theme::Theme& theme) {
@@ -162,7 +156,7 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   });
   const std::string content = *search.read(cx).content;
   if (!matches) matches = matching_stations(content);
-  const std::string_view query = trimmed(content);
+  const std::string_view query = text::trim_ascii(content);
   const bool searching = !query.empty();
 
   rows.clear();

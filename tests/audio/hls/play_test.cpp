@@ -175,6 +175,27 @@ TEST_F(HlsPlay, AFinishedPlaylistPlaysItsLastThreeSegmentsAndEnds) {
   EXPECT_GE(session.frames(), 3u * 5 * 1024 - 2048);  // 5 frames of 1024 each, less the delay
 }
 
+// A packed segment of several MiB goes to the decoder in one piece; every frame comes out.
+TEST_F(HlsPlay, AMultiMebibytePackedSegmentDecodesWhole) {
+  const std::vector<std::string> frames = split_adts(ffmpeg_adts(10.0));
+  std::string audio;
+  std::size_t count = 0;
+  while (audio.size() < 4 * 1048576) {
+    for (const auto& frame : frames) audio += frame;
+    count += frames.size();
+  }
+  server.route("/big.aac", Reply::ok(packed_audio_segment("Band", "Long Song", audio))
+                               .header("Content-Type", "audio/aac"));
+  serve_loads("/live.m3u8", {"#EXTM3U\n#EXT-X-TARGETDURATION:300\n#EXTINF:300,\nbig.aac\n"
+                             "#EXT-X-ENDLIST\n"});
+  Session session(server.url("/live.m3u8"));
+  auto result = session.wait(60s);
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(*result) << result->error().full();
+  EXPECT_EQ(session.frames(), count * 1024);
+  EXPECT_EQ(session.titles(), std::vector<std::string>{"Band \u2014 Long Song"});
+}
+
 TEST_F(HlsPlay, AShortPlaylistPlaysFromItsFirstSegment) {
   serve_segments(0, 1);
   serve_loads("/index.m3u8", {media(0, 2, true)});

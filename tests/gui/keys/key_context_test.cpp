@@ -69,6 +69,21 @@ TEST(KeyContextPredicateTest, BadPredicatesAreRefusedWithAMessage) {
   }
 }
 
+// Found by fuzzing: 200,000 opening parentheses or "!" overflowed the stack.
+TEST(KeyContextPredicateTest, DeepNestingIsRefusedBeforeItExhaustsTheStack) {
+  std::string chain = "a";
+  for (int i = 0; i < 64; ++i) chain += " && a";
+  ASSERT_TRUE(KeyContextPredicate::parse(chain));
+  ASSERT_TRUE(KeyContextPredicate::parse(std::string(64, '!') + "a"));
+  for (const std::string& text :
+       {std::string(200'000, '('), std::string(200'000, '!') + "a", chain + " || a",
+        std::string(65, '(') + "a" + std::string(65, ')')}) {
+    auto predicate = KeyContextPredicate::parse(text);
+    ASSERT_FALSE(predicate) << text.substr(0, 20);
+    EXPECT_TRUE(predicate.error().full().ends_with(": more than 64 operators and parentheses"));
+  }
+}
+
 TEST(KeyContextTest, DeclaredContextsParseAndBadOnesAreRefused) {
   KeyContext root = context("Halcyra  player");
   EXPECT_TRUE(root.contains("Halcyra"));
