@@ -374,7 +374,8 @@ TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
     test_support::Recording recording(*sink_);
     std::this_thread::sleep_for(1s);
     const test_support::Recorded played = recording.stop();
-    EXPECT_GT(test_support::rms(played.channel(0)), 0.02)
+    // The tone at the default volume gives about 0.02; silence 0.
+    EXPECT_GT(test_support::rms(played.channel(0)), 0.005)
         << "the sink heard " << played.seconds() << " s";
   }
 
