@@ -205,6 +205,13 @@ class CatalogueHosts {
   HttpServer server_;
 };
 
+std::string describe(const ProcessResult& run) {
+  std::string out =
+      "exit " + std::to_string(run.exit_status) + ", signal " + std::to_string(run.signal) + "\n";
+  for (const auto& line : run.texts()) out += "  " + line + "\n";
+  return out + run.standard_error;
+}
+
 // One running instance of the program, its window found by name and class.
 class App {
  public:
@@ -216,8 +223,7 @@ class App {
   }
   // A run the test did not end is stopped.
   ~App() {
-    if (run_.valid() && run_.wait_for(0s) != std::future_status::ready && pid_ > 0)
-      ::kill(pid_, SIGTERM);
+    if (!ended(0s) && pid_ > 0) ::kill(pid_, SIGTERM);
   }
 
   // The id of the visible window named "Halcyra" of class "halcyra"; empty while none.
@@ -253,14 +259,19 @@ class App {
   void type(const std::string& text) const { tool({"xdotool", "type", "--delay", "30", text}); }
 
   // The end of the run, once it ended within `wait`.
-  std::optional<ProcessResult> ended(std::chrono::milliseconds wait) {
-    if (run_.wait_for(wait) != std::future_status::ready) return std::nullopt;
-    return run_.get();
+  const std::optional<ProcessResult>& ended(std::chrono::milliseconds wait) {
+    if (!result_ && run_.wait_for(wait) == std::future_status::ready) result_ = run_.get();
+    return result_;
+  }
+  // For failure messages: how the run ended, or that it still runs.
+  std::string state() {
+    return ended(0s) ? "the program ended: " + describe(*result_) : "the program runs";
   }
 
  private:
   std::atomic<pid_t> pid_ = -1;
   std::future<ProcessResult> run_;
+  std::optional<ProcessResult> result_;
   std::string window_;
   ScreenArea area_;
 };
@@ -268,12 +279,6 @@ class App {
 // The window with room below and to the right for a menu opened in its title bar.
 ScreenArea menu_area(const ScreenArea& window) {
   return {window.x, window.y, window.width + 150, 250};
-}
-
-std::string describe(const ProcessResult& run) {
-  std::string out = "exit " + std::to_string(run.exit_status) + "\n";
-  for (const auto& line : run.texts()) out += "  " + line + "\n";
-  return out + run.standard_error;
 }
 
 int distance(std::array<std::uint8_t, 3> a, std::array<std::uint8_t, 3> b) {
@@ -332,6 +337,7 @@ class WindowApp : public ::testing::Test {
       app.click(tab_centre(tab), TITLE_BAR_MIDDLE);
       // The slide lasts 350 ms and the thumb's spring 600 ms.
       std::this_thread::sleep_for(900ms);
+      ASSERT_EQ(App::visible_window(), app.window()) << app.state();
       Frame frame = x_->capture(app.area());
       save_screenshot(frame, label + "-" + TAB_NAMES[tab]);
       // Inside the thumb's rounded end, clear of the icon.
@@ -355,7 +361,7 @@ class WindowApp : public ::testing::Test {
 TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
   App app(environment());
   const auto area = app.wait_for_window();
-  ASSERT_TRUE(area) << "no window named Halcyra of class halcyra";
+  ASSERT_TRUE(area) << "no window named Halcyra of class halcyra; " << app.state();
   EXPECT_EQ(area->width, WINDOW_WIDTH);
   EXPECT_EQ(area->height, WINDOW_HEIGHT);
   EXPECT_EQ(tool({"xprop", "-id", app.window(), "WM_CLASS"}),
@@ -409,7 +415,7 @@ TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
   EXPECT_GT(content_difference(unfiltered, filtered), 0.05) << "the list did not change";
 
   // A right-click on the title bar opens the menu in a window of its own; escape closes it.
-  ASSERT_EQ(shown_windows().size(), 1u);
+  ASSERT_EQ(shown_windows().size(), 1u) << app.state();
   app.click(60, TITLE_BAR_MIDDLE, 3);
   EXPECT_TRUE(eventually([] { return shown_windows().size() == 2; }, 5s)) << "no menu";
   std::this_thread::sleep_for(300ms);
@@ -445,7 +451,7 @@ TEST_F(WindowApp, EveryTabInADarkTheme) {
   fs::create_directories(settings_file().parent_path());
   std::ofstream(settings_file()) << nlohmann::json{{"theme", "Catppuccin Mocha"}}.dump();
   App app(environment());
-  ASSERT_TRUE(app.wait_for_window());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
   ASSERT_TRUE(eventually([&] { return !hosts_->requests(ARTWORK_HOST, ARTWORK_PATH).empty(); }));
   visit_every_tab(app, "dark");
   app.keys("ctrl+q");
