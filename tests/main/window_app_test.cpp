@@ -197,7 +197,7 @@ class CatalogueHosts {
     test_support::TempDir dir;
     const fs::path out = dir.path() / "cover.png";
     test_support::run_ffmpeg(
-        "-f lavfi -i gradients=s=600x600:c0=orange:c1=blue:nb_colors=2 -frames:v 1 '" +
+        "-f lavfi -i gradients=s=600x600:c0=orange:c1=blue:nb_colors=2:seed=1 -frames:v 1 '" +
         out.string() + "'");
     return test_support::read_file(out);
   }
