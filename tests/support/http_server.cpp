@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
@@ -46,9 +47,14 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
   throw std::runtime_error(fmt::format("test HTTP server: {}: {}", what, std::strerror(errno)));
 }
 
-// One certificate for every HTTPS server of the process; made on first use, never freed.
-SSL_CTX* self_signed_context() {
-  static SSL_CTX* context = [] {
+}  // namespace
+
+// A self-signed certificate for 127.0.0.1 and `host_names`, with the server context using it.
+struct HttpServer::Certificate {
+  SSL_CTX* context = nullptr;
+  std::string pem;
+
+  explicit Certificate(const std::vector<std::string>& host_names) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
     X509* cert = X509_new();
     X509_set_version(cert, 2);
@@ -63,19 +69,32 @@ SSL_CTX* self_signed_context() {
     X509V3_CTX v3;
     X509V3_set_ctx_nodb(&v3);
     X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, "IP:127.0.0.1");
+    std::string names = "IP:127.0.0.1";
+    for (const std::string& host : host_names) names += ",DNS:" + host;
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &v3, NID_subject_alt_name, names.c_str());
+    if (!san) throw std::runtime_error("test HTTP server: bad certificate names: " + names);
     X509_add_ext(cert, san, -1);
     X509_EXTENSION_free(san);
     X509_sign(cert, key, EVP_sha256());
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx || SSL_CTX_use_certificate(ctx, cert) != 1 || SSL_CTX_use_PrivateKey(ctx, key) != 1)
+    context = SSL_CTX_new(TLS_server_method());
+    if (!context || SSL_CTX_use_certificate(context, cert) != 1 ||
+        SSL_CTX_use_PrivateKey(context, key) != 1)
       throw std::runtime_error("test HTTP server: cannot set up TLS");
+    BIO* out = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(out, cert);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(out, &data);
+    pem.assign(data, static_cast<std::size_t>(length));
+    BIO_free(out);
     X509_free(cert);
     EVP_PKEY_free(key);
-    return ctx;
-  }();
-  return context;
-}
+  }
+  ~Certificate() { SSL_CTX_free(context); }
+  Certificate(const Certificate&) = delete;
+  Certificate& operator=(const Certificate&) = delete;
+};
+
+namespace {
 
 // The pieces as one gzip stream, each piece flushed so that it can be decoded on arrival.
 template <typename Step>
@@ -264,15 +283,27 @@ class HttpServer::Connection {
   bool closed_ = false;
 };
 
-HttpServer::HttpServer(Tls tls) : tls_(tls == Tls::SelfSigned) {
+HttpServer::HttpServer(Tls tls) : HttpServer(Options{.tls = tls, .port = 0, .host_names = {}}) {}
+
+HttpServer::HttpServer(const Options& options) : tls_(options.tls == Tls::SelfSigned) {
   // A client that leaves mid-write must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
-  if (tls_) self_signed_context();
+  if (tls_ && options.host_names.empty()) {
+    // Shared by every such server of the process; made on first use, never freed.
+    static const Certificate* shared = new Certificate({});
+    certificate_ = shared;
+  } else if (tls_) {
+    own_certificate_ = std::make_unique<Certificate>(options.host_names);
+    certificate_ = own_certificate_.get();
+  }
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) die("socket");
+  const int reuse = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(options.port);
   socklen_t len = sizeof addr;
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) die("bind");
   if (::listen(listen_fd_, 64) != 0) die("listen");
@@ -300,6 +331,10 @@ void HttpServer::route(std::string path, Reply reply) {
 void HttpServer::route(std::string path, Handler handler) {
   std::lock_guard lock(mutex_);
   routes_[std::move(path)] = std::move(handler);
+}
+
+std::string HttpServer::certificate_pem() const {
+  return certificate_ ? certificate_->pem : std::string();
 }
 
 std::string HttpServer::origin() const {
@@ -356,7 +391,7 @@ void HttpServer::accept_loop() {
 }
 
 void HttpServer::serve(Connection& connection) {
-  if (tls_ && !connection.start_tls(self_signed_context())) return;
+  if (tls_ && !connection.start_tls(certificate_->context)) return;
   for (;;) {
     std::size_t end;
     while ((end = connection.in.find("\r\n\r\n")) == std::string::npos) {

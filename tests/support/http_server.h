@@ -5,6 +5,7 @@
 // a body streamed from a generator until the client leaves. Every request is recorded.
 //
 //   HttpServer server;                                   // HttpServer(Tls::SelfSigned) for https
+//   HttpServer site({.tls = Tls::SelfSigned, .port = 443, .host_names = {"example.org"}});
 //   server.route("/song", Reply::ok("abc").header("Content-Type", "audio/mpeg"));
 //   server.route("/icy", Reply::ok("").status_line("ICY 200 OK").without_content_length());
 //   server.route("/slow", Reply::ok("").body("a").delay(600ms).body("b"));
@@ -115,8 +116,16 @@ class HttpServer {
   using Handler = std::function<Reply(const Request&)>;
   enum class Tls { None, SelfSigned };
 
+  struct Options {
+    Tls tls = Tls::None;
+    std::uint16_t port = 0;               // 0: a free one
+    std::vector<std::string> host_names;  // DNS names the certificate is also valid for
+  };
+
   // Listens on 127.0.0.1 at a free port at once.
   explicit HttpServer(Tls tls = Tls::None);
+  // Listens as `options` say at once; throws when the port is taken or not allowed.
+  explicit HttpServer(const Options& options);
   // Stops listening, cuts every open connection and waits for their threads.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -129,6 +138,8 @@ class HttpServer {
   void route(std::string path, Handler handler);
 
   std::uint16_t port() const { return port_; }
+  // The self-signed certificate in PEM, for a client to trust; empty without TLS.
+  std::string certificate_pem() const;
   // "http://127.0.0.1:<port>" or "https://...".
   std::string origin() const;
   // origin() + path.
@@ -144,12 +155,15 @@ class HttpServer {
 
  private:
   class Connection;
+  struct Certificate;
   void accept_loop();
   void serve(Connection& connection);
   bool answer(Connection& connection, const Request& request);
   Reply reply_for(const Request& request) const;
 
   bool tls_;
+  std::unique_ptr<Certificate> own_certificate_;
+  const Certificate* certificate_ = nullptr;
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;
   std::thread acceptor_;

@@ -88,6 +88,7 @@ ProcessResult run_process(const std::vector<std::string>& argv,
   wait4(pid, &status, 0, &result.usage);
   result.took = std::chrono::steady_clock::now() - start;
   if (WIFEXITED(status) && !killed) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

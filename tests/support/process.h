@@ -21,6 +21,7 @@ struct OutputLine {
 
 struct ProcessResult {
   int exit_status = -1;  // -1 when it was killed at the time-out or by a signal
+  int signal = 0;        // the signal that ended it, 0 when it exited
   std::vector<OutputLine> lines;
   std::string standard_error;
   std::chrono::nanoseconds took{};

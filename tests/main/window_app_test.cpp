@@ -1,0 +1,464 @@
+// `halcyra` as a user starts it: its real window on a private X server, driven with xdotool,
+// a private session bus, the paced audio server, and the catalogue's own hosts answered by
+// the test server, reached through a private network with its own hosts file and CA bundle.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/icy_body.h"
+#include "support/audio_server.h"
+#include "support/dbus_session.h"
+#include "support/hls_media.h"
+#include "support/http_server.h"
+#include "support/private_network.h"
+#include "support/process.h"
+#include "support/x_server.h"
+
+namespace halcyra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::Frame;
+using test_support::HttpServer;
+using test_support::ProcessResult;
+using test_support::Reply;
+using test_support::Request;
+using test_support::ScreenArea;
+
+constexpr char STATION_HOST[] = "stream.radioparadise.com";
+constexpr char STATION_PATH[] = "/aac-320";
+// The one station that the search text "serenity" leaves in the list.
+constexpr char FILTERED_STATION_PATH[] = "/serenity";
+constexpr char LOGO_HOST[] = "img.radioparadise.com";
+constexpr char SEARCH_HOST[] = "itunes.apple.com";
+constexpr char ARTWORK_HOST[] = "is1-ssl.mzstatic.com";
+constexpr char ARTWORK_PATH[] = "/image/thumb/e2e/600x600bb.png";
+constexpr char RELEASE_HOST[] = "halcyra.app";
+constexpr char STREAM_TITLE[] = "Artist - Song";
+constexpr int ICY_INTERVAL = 8000;
+constexpr int AAC_BYTES_PER_SECOND = 96'000 / 8;
+
+constexpr int WINDOW_WIDTH = 350;
+constexpr int WINDOW_HEIGHT = 566;
+// The title bar's tab control: a track at the top right of the 50-high bar.
+constexpr int TRACK_WIDTH = 3 + 3 * 44 + 2 * 2 + 3;
+constexpr int TRACK_LEFT = WINDOW_WIDTH - 12 - TRACK_WIDTH;
+constexpr int TITLE_BAR_MIDDLE = 25;
+constexpr int TAB_COUNT = 3;
+constexpr const char* TAB_NAMES[TAB_COUNT] = {"player", "stations", "settings"};
+constexpr int CLOSE_BUTTON_CENTRE = 18 + 7;
+
+int tab_centre(int tab) {
+  return TRACK_LEFT + 3 + 46 * tab + 22;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+// Runs a desktop tool and returns its lines of output.
+std::vector<std::string> tool_lines(const std::vector<std::string>& argv) {
+  return test_support::run_process(argv, {}, 10s).texts();
+}
+
+// Runs a desktop tool and returns its standard output, trimmed.
+std::string tool(const std::vector<std::string>& argv) {
+  std::string out;
+  for (const auto& line : tool_lines(argv)) out += line + "\n";
+  return trimmed(out);
+}
+
+// The shown windows of class "halcyra": the main window and any menu open.
+std::vector<std::string> shown_windows() {
+  return tool_lines({"xdotool", "search", "--onlyvisible", "--class", "^halcyra$"});
+}
+
+void save_screenshot(const Frame& frame, const std::string& name) {
+  const fs::path dir = HALCYRA_SCREENSHOT_DIR;
+  fs::create_directories(dir);
+  frame.save_png(dir / (name + ".png"));
+}
+
+template <typename Check>
+bool eventually(Check check, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::string host_of(const Request& request) {
+  std::string host = request.header("Host").value_or("");
+  return host.substr(0, host.find(':'));
+}
+
+// ADTS audio looped endlessly, with the ICY title after every ICY_INTERVAL bytes when the
+// client asked for titles, sent at the audio's own pace after a 2-second burst.
+Reply icy_station(const std::shared_ptr<const std::string>& adts, const Request& request) {
+  const bool titles = request.header("Icy-MetaData") == "1";
+  struct Position {
+    std::size_t offset = 0;
+    std::size_t sent = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  };
+  Reply reply =
+      Reply::stream([adts, titles, at = Position{}]() mutable -> std::optional<std::string> {
+        const auto due =
+            at.start + std::chrono::milliseconds(1000 * at.sent / AAC_BYTES_PER_SECOND) - 2s;
+        std::this_thread::sleep_until(due);
+        std::string piece;
+        while (piece.size() < ICY_INTERVAL) {
+          const std::size_t take =
+              std::min<std::size_t>(ICY_INTERVAL - piece.size(), adts->size() - at.offset);
+          piece.append(*adts, at.offset, take);
+          at.offset = (at.offset + take) % adts->size();
+        }
+        at.sent += piece.size();
+        if (titles)
+          piece +=
+              audio::testing::metadata_block(std::string("StreamTitle='") + STREAM_TITLE + "';");
+        return piece;
+      });
+  reply.status_line("ICY 200 OK")
+      .header("Content-Type", "audio/aac")
+      .header("icy-name", "Radio Paradise");
+  if (titles) reply.header("icy-metaint", std::to_string(ICY_INTERVAL));
+  return reply;
+}
+
+// Every host the program reaches on its first start, on port 443 of this private network:
+// the default station, the song search, the artwork, the release server and station logos
+// (those answer 404).
+class CatalogueHosts {
+ public:
+  CatalogueHosts()
+      : server_(
+            {.tls = HttpServer::Tls::SelfSigned,
+             .port = 443,
+             .host_names = {STATION_HOST, LOGO_HOST, SEARCH_HOST, ARTWORK_HOST, RELEASE_HOST}}) {
+    auto adts = std::make_shared<const std::string>(test_support::ffmpeg_adts(10));
+    for (const char* path : {STATION_PATH, FILTERED_STATION_PATH})
+      server_.route(path, [adts](const Request& r) { return icy_station(adts, r); });
+    server_.route("/search", Reply::ok(search_answer()).header("Content-Type", "text/javascript"));
+    server_.route(ARTWORK_PATH, Reply::ok(artwork()).header("Content-Type", "image/png"));
+    server_.route("/releases/VERSION", Reply::ok("99.0.0\n").header("Content-Type", "text/plain"));
+    std::string hosts = "127.0.0.1 localhost";
+    for (const char* host : {STATION_HOST, LOGO_HOST, SEARCH_HOST, ARTWORK_HOST, RELEASE_HOST})
+      hosts += std::string(" ") + host;
+    test_support::overlay_file("/etc/hosts", hosts + "\n::1 localhost\n");
+    test_support::overlay_file("/etc/ssl/certs/ca-certificates.crt", server_.certificate_pem());
+    // Any other name fails at once instead of waiting for a name server.
+    test_support::overlay_file("/etc/resolv.conf", "nameserver 127.0.0.1\n");
+  }
+
+  // The requests made to `host` for `path` (every path when empty).
+  std::vector<Request> requests(std::string_view host, std::string_view path = {}) const {
+    std::vector<Request> out;
+    for (const Request& r : server_.requests())
+      if (host_of(r) == host && (path.empty() || r.path() == path)) out.push_back(r);
+    return out;
+  }
+
+ private:
+  static std::string search_answer() {
+    return nlohmann::json{{"resultCount", 1},
+                          {"results",
+                           {{{"wrapperType", "track"},
+                             {"artistName", "Artist"},
+                             {"trackName", "Song"},
+                             {"collectionName", "The Album"},
+                             {"releaseDate", "1999-05-01T07:00:00Z"},
+                             {"artworkUrl100", std::string("https://") + ARTWORK_HOST +
+                                                   "/image/thumb/e2e/100x100bb.png"}}}}}
+        .dump();
+  }
+  // An orange-to-blue gradient, plainly visible as the cover.
+  static std::string artwork() {
+    test_support::TempDir dir;
+    const fs::path out = dir.path() / "cover.png";
+    test_support::run_ffmpeg(
+        "-f lavfi -i gradients=s=600x600:c0=orange:c1=blue:nb_colors=2:seed=1 -frames:v 1 '" +
+        out.string() + "'");
+    return test_support::read_file(out);
+  }
+
+  HttpServer server_;
+};
+
+std::string describe(const ProcessResult& run) {
+  std::string out =
+      "exit " + std::to_string(run.exit_status) + ", signal " + std::to_string(run.signal) + "\n";
+  for (const auto& line : run.texts()) out += "  " + line + "\n";
+  return out + run.standard_error;
+}
+
+// One running instance of the program, its window found by name and class.
+class App {
+ public:
+  explicit App(std::vector<std::string> environment) {
+    run_ = std::async(std::launch::async, [this, environment = std::move(environment)] {
+      return test_support::run_process({HALCYRA_BINARY}, environment, 60s,
+                                       [this](pid_t pid) { pid_ = pid; });
+    });
+  }
+  // A run the test did not end is stopped.
+  ~App() {
+    if (!ended(0s) && pid_ > 0) ::kill(pid_, SIGTERM);
+  }
+
+  // The id of the visible window named "Halcyra" of class "halcyra"; empty while none.
+  static std::string visible_window() {
+    const auto named = tool_lines({"xdotool", "search", "--onlyvisible", "--name", "^Halcyra$"});
+    return named.size() == 1 && std::ranges::count(shown_windows(), named[0]) == 1 ? named[0]
+                                                                                   : std::string();
+  }
+
+  // Waits for the window; its screen area.
+  std::optional<ScreenArea> wait_for_window() {
+    if (!eventually([&] { return !(window_ = visible_window()).empty(); }, 15s))
+      return std::nullopt;
+    std::map<std::string, int> shell;
+    for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", window_}))
+      if (auto eq = l.find('='); eq != std::string::npos)
+        shell[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
+    area_ = {shell["X"], shell["Y"], shell["WIDTH"], shell["HEIGHT"]};
+    return area_;
+  }
+
+  const std::string& window() const { return window_; }
+  const ScreenArea& area() const { return area_; }
+
+  void click(int x, int y, int button = 1) const {
+    tool({"xdotool", "mousemove", "--sync", std::to_string(area_.x + x),
+          std::to_string(area_.y + y), "click", std::to_string(button)});
+  }
+  void keys(const std::string& chord) const {
+    tool({"xdotool", "windowfocus", "--sync", window_});
+    tool({"xdotool", "key", "--clearmodifiers", chord});
+  }
+  void type(const std::string& text) const { tool({"xdotool", "type", "--delay", "30", text}); }
+
+  // The end of the run, once it ended within `wait`.
+  const std::optional<ProcessResult>& ended(std::chrono::milliseconds wait) {
+    if (!result_ && run_.wait_for(wait) == std::future_status::ready) result_ = run_.get();
+    return result_;
+  }
+  // For failure messages: how the run ended, or that it still runs.
+  std::string state() {
+    return ended(0s) ? "the program ended: " + describe(*result_) : "the program runs";
+  }
+
+ private:
+  std::atomic<pid_t> pid_ = -1;
+  std::future<ProcessResult> run_;
+  std::optional<ProcessResult> result_;
+  std::string window_;
+  ScreenArea area_;
+};
+
+// The window with room below and to the right for a menu opened in its title bar.
+ScreenArea menu_area(const ScreenArea& window) {
+  return {window.x, window.y, window.width + 150, 250};
+}
+
+int distance(std::array<std::uint8_t, 3> a, std::array<std::uint8_t, 3> b) {
+  int d = 0;
+  for (int i = 0; i < 3; ++i) d += std::abs(int(a[i]) - int(b[i]));
+  return d;
+}
+
+// Share of the pixels below the title bar that differ between two frames of the window.
+double content_difference(const Frame& a, const Frame& b) {
+  int differing = 0, all = 0;
+  for (int y = 50; y < a.height; y += 2)
+    for (int x = 0; x < a.width; x += 2, ++all) differing += distance(a.at(x, y), b.at(x, y)) > 24;
+  return double(differing) / all;
+}
+
+// Everything one test needs around the program; skips the test where the system refuses
+// private namespaces.
+class WindowApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto refused = test_support::enter_private_network()) GTEST_SKIP() << *refused;
+    hosts_.emplace();
+    x_.emplace();
+    bus_.emplace();
+    sink_.emplace();
+    for (const char* name : {"config", "cache", "state"})
+      fs::create_directories(home_.path() / name);
+    // The audio server's client settings live in the config folder this test replaces.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME");
+        config && fs::exists(fs::path(config) / "pulse"))
+      fs::copy(fs::path(config) / "pulse", home_.path() / "config" / "pulse",
+               fs::copy_options::recursive);
+  }
+
+  std::vector<std::string> environment() const {
+    return {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
+            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
+            "XDG_STATE_HOME=" + (home_.path() / "state").string(), sink_->env()};
+  }
+  fs::path settings_file() const { return home_.path() / "config" / "halcyra" / "settings.json"; }
+  std::optional<nlohmann::json> settings() const {
+    auto text = test_support::try_read_file(settings_file());
+    if (!text) return std::nullopt;
+    auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+  }
+
+  // Clicks each tab segment in turn and checks that the thumb of the tab control lies under
+  // it and that the content changed; saves a screenshot of each tab as "<label>-<tab>.png".
+  void visit_every_tab(App& app, const std::string& label) {
+    std::vector<Frame> frames;
+    for (int tab : {1, 2, 0}) {
+      SCOPED_TRACE(TAB_NAMES[tab]);
+      app.click(tab_centre(tab), TITLE_BAR_MIDDLE);
+      // The slide lasts 350 ms and the thumb's spring 600 ms.
+      std::this_thread::sleep_for(900ms);
+      ASSERT_EQ(App::visible_window(), app.window()) << app.state();
+      Frame frame = x_->capture(app.area());
+      save_screenshot(frame, label + "-" + TAB_NAMES[tab]);
+      // Inside the thumb's rounded end, clear of the icon.
+      auto slot = [&](int i) { return frame.at(TRACK_LEFT + 3 + 46 * i + 6, TITLE_BAR_MIDDLE); };
+      for (int other = 0; other < TAB_COUNT; ++other) {
+        if (other == tab) continue;
+        EXPECT_GE(distance(slot(tab), slot(other)), 6) << "no thumb under the tab";
+      }
+      for (const Frame& earlier : frames) EXPECT_GT(content_difference(earlier, frame), 0.05);
+      frames.push_back(std::move(frame));
+    }
+  }
+
+  test_support::TempDir home_;
+  std::optional<CatalogueHosts> hosts_;
+  std::optional<test_support::XServer> x_;
+  std::optional<test_support::DbusSession> bus_;
+  std::optional<test_support::AudioSink> sink_;
+};
+
+TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
+  App app(environment());
+  const auto area = app.wait_for_window();
+  ASSERT_TRUE(area) << "no window named Halcyra of class halcyra; " << app.state();
+  EXPECT_EQ(area->width, WINDOW_WIDTH);
+  EXPECT_EQ(area->height, WINDOW_HEIGHT);
+  EXPECT_EQ(tool({"xprop", "-id", app.window(), "WM_CLASS"}),
+            R"(WM_CLASS(STRING) = "halcyra", "halcyra")");
+
+  // Autoplay: the default station, asking for titles.
+  ASSERT_TRUE(eventually([&] { return !hosts_->requests(STATION_HOST, STATION_PATH).empty(); }));
+  EXPECT_EQ(hosts_->requests(STATION_HOST, STATION_PATH)[0].header("Icy-MetaData"), "1");
+  EXPECT_TRUE(eventually([] {
+    return tool({"playerctl", "-p", "halcyra", "status"}) == "Playing";
+  }));
+  EXPECT_TRUE(eventually([] {
+    return tool({"playerctl", "-p", "halcyra", "metadata", "title"}) == STREAM_TITLE;
+  })) << tool({"playerctl", "-p", "halcyra", "metadata"});
+  {
+    test_support::Recording recording(*sink_);
+    std::this_thread::sleep_for(1s);
+    const test_support::Recorded played = recording.stop();
+    // The tone at the default volume gives about 0.02; silence 0.
+    EXPECT_GT(test_support::rms(played.channel(0)), 0.005)
+        << "the sink heard " << played.seconds() << " s";
+  }
+
+  // The song is looked up and its cover fetched.
+  EXPECT_TRUE(eventually([&] { return !hosts_->requests(SEARCH_HOST, "/search").empty(); }));
+  if (auto searches = hosts_->requests(SEARCH_HOST, "/search"); !searches.empty()) {
+    EXPECT_NE(searches[0].target.find("term=Artist"), std::string::npos) << searches[0].target;
+  }
+  EXPECT_TRUE(eventually([&] { return !hosts_->requests(ARTWORK_HOST, ARTWORK_PATH).empty(); }));
+
+  visit_every_tab(app, "light");
+
+  // The stations tab fetched the logos.
+  EXPECT_FALSE(hosts_->requests(LOGO_HOST).empty());
+
+  // ctrl+f opens the stations tab with the search field focused; the text filters the list
+  // and is saved. The station monitor then probes the one row left on screen.
+  app.keys("ctrl+f");
+  std::this_thread::sleep_for(500ms);
+  const Frame unfiltered = x_->capture(app.area());
+  EXPECT_TRUE(hosts_->requests(STATION_HOST, FILTERED_STATION_PATH).empty());
+  app.type("serenity");
+  EXPECT_TRUE(eventually([&] {
+    auto s = settings();
+    return s && s->value("search_query", "") == "serenity";
+  })) << test_support::try_read_file(settings_file()).value_or("no settings file");
+  EXPECT_TRUE(
+      eventually([&] { return !hosts_->requests(STATION_HOST, FILTERED_STATION_PATH).empty(); }));
+  const Frame filtered = x_->capture(app.area());
+  save_screenshot(filtered, "light-search");
+  EXPECT_GT(content_difference(unfiltered, filtered), 0.05) << "the list did not change";
+
+  // A right-click on the title bar opens the menu in a window of its own; escape closes it.
+  ASSERT_EQ(shown_windows().size(), 1u) << app.state();
+  app.click(60, TITLE_BAR_MIDDLE, 3);
+  EXPECT_TRUE(eventually([] { return shown_windows().size() == 2; }, 5s)) << "no menu";
+  std::this_thread::sleep_for(300ms);
+  save_screenshot(x_->capture(menu_area(app.area())), "light-menu");
+  tool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(eventually([] { return shown_windows().size() == 1; }, 5s)) << "the menu stayed";
+
+  // The close button hides the window; a second launch shows it again and ends.
+  app.click(CLOSE_BUTTON_CENTRE, CLOSE_BUTTON_CENTRE);
+  EXPECT_TRUE(eventually([] { return App::visible_window().empty(); }, 5s)) << "still shown";
+  const ProcessResult second = test_support::run_process({HALCYRA_BINARY}, environment(), 20s);
+  EXPECT_EQ(second.exit_status, 0) << describe(second);
+  EXPECT_TRUE(eventually([&] { return App::visible_window() == app.window(); }, 5s))
+      << "not shown again";
+
+  // The update check asked the release server.
+  EXPECT_TRUE(
+      eventually([&] { return !hosts_->requests(RELEASE_HOST, "/releases/VERSION").empty(); }));
+
+  app.keys("ctrl+q");
+  const auto run = app.ended(10s);
+  ASSERT_TRUE(run) << "ctrl+q did not quit";
+  EXPECT_EQ(run->exit_status, 0) << describe(*run);
+  const auto saved = settings();
+  ASSERT_TRUE(saved) << test_support::try_read_file(settings_file()).value_or("no settings file");
+  EXPECT_EQ(saved->value("search_query", ""), "serenity");
+  EXPECT_EQ(saved->value("recent_station_urls", nlohmann::json::array()),
+            nlohmann::json::array({std::string("https://") + STATION_HOST + STATION_PATH}));
+}
+
+// A dark theme chosen in the settings file: every tab once more, for its screenshot.
+TEST_F(WindowApp, EveryTabInADarkTheme) {
+  fs::create_directories(settings_file().parent_path());
+  std::ofstream(settings_file()) << nlohmann::json{{"theme", "Catppuccin Mocha"}}.dump();
+  App app(environment());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  ASSERT_TRUE(eventually([&] { return !hosts_->requests(ARTWORK_HOST, ARTWORK_PATH).empty(); }));
+  visit_every_tab(app, "dark");
+  app.keys("ctrl+q");
+  const auto run = app.ended(10s);
+  ASSERT_TRUE(run) << "ctrl+q did not quit";
+  EXPECT_EQ(run->exit_status, 0) << describe(*run);
+}
+
+}  // namespace
+}  // namespace halcyra

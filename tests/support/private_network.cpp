@@ -1,0 +1,75 @@
+#include "support/private_network.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace halcyra::test_support {
+
+namespace {
+
+std::string failed(std::string_view what) {
+  return fmt::format("{}: {}", what, std::strerror(errno));
+}
+
+// A new network namespace starts with its loopback interface down.
+std::optional<std::string> bring_loopback_up() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return failed("socket");
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  std::optional<std::string> error;
+  if (::ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
+    error = failed("read the flags of lo");
+  } else {
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP | IFF_RUNNING);
+    if (::ioctl(fd, SIOCSIFFLAGS, &request) != 0) error = failed("bring lo up");
+  }
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+std::optional<std::string> enter_private_network() {
+  if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0)
+    return failed("private mount and network namespaces refused (unshare)");
+  // Without this a bind mount made here could show through shared mounts outside.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return failed("make the mounts private");
+  return bring_loopback_up();
+}
+
+void overlay_file(const std::filesystem::path& target, std::string_view content) {
+  // The bind mount keeps the file alive after its name is gone, so nothing is left behind.
+  std::string source = (std::filesystem::temp_directory_path() / "halcyra-overlay.XXXXXX").string();
+  const int fd = ::mkstemp(source.data());
+  if (fd < 0) throw std::runtime_error(failed("overlay: mkstemp"));
+  const bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ::fchmod(fd, 0644);
+  ::close(fd);
+  auto bind = [&] {
+    return ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  bool mounted = written && bind();
+  // An overlay made earlier in this process shows a file without a name, which nothing can
+  // be mounted on: take it away first.
+  if (written && !mounted && errno == ENOENT && ::umount2(target.c_str(), MNT_DETACH) == 0)
+    mounted = bind();
+  const std::string error = failed(fmt::format("overlay {}", target.string()));
+  ::unlink(source.c_str());
+  if (!mounted) throw std::runtime_error(error);
+}
+
+}  // namespace halcyra::test_support
