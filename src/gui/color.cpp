@@ -44,7 +44,8 @@ Hsla Hsla::from_rgba(Rgba c) {
   float delta = max - min;
   float l = (max + min) / 2;
   float s = 0;
-  if (l != 0 && l != 1) s = l < 0.5f ? delta / (2 * l) : delta / (2 - 2 * l);
+  // Rounding can carry a fully saturated colour a hair past 1.
+  if (l != 0 && l != 1) s = std::min(1.0f, l < 0.5f ? delta / (2 * l) : delta / (2 - 2 * l));
   float h = 0;
   if (delta != 0) {
     if (max == c.r) {

@@ -9,6 +9,7 @@
 
 #include "support/audio_server.h"
 #include "support/http_server.h"
+#include "support/sanitizers.h"
 #include "support/scoped_env.h"
 #include "support/tone_media.h"
 
@@ -119,7 +120,7 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
   const auto ended = std::chrono::steady_clock::now() - stop;
   EXPECT_EQ(status, sync::RecvStatus::Closed);
   EXPECT_FALSE(item.has_value());
-  EXPECT_LT(ended, 400ms);
+  EXPECT_LT(ended, 400ms * test_support::SANITIZER_SLOWDOWN);
   EXPECT_FALSE(started->status->active.load());
   EXPECT_TRUE(server_.wait_until_idle(1s));
 }
@@ -207,10 +208,9 @@ struct VolumeCase {
 
 TEST(StartVolume, Table) {
   const std::vector<VolumeCase> cases = {
-      {std::nullopt, 0.7f, 0.7f}, {"0.25", 1.0f, 0.25f}, {"+0.5", 1.0f, 0.5f},
-      {"2", 1.0f, 2.0f},          {"-1", 1.0f, -1.0f},   {"1e-1", 1.0f, 0.1f},
-      {".5", 1.0f, 0.5f},         {"loud", 0.7f, 0.7f},  {"", 0.7f, 0.7f},
-      {" 0.5", 0.7f, 0.7f},       {"0.5 ", 0.7f, 0.7f},  {"0.5x", 0.7f, 0.7f},
+      {std::nullopt, 0.7f, 0.7f}, {"0.25", 1.0f, 0.25f}, {"+0.5", 1.0f, 0.5f}, {"2", 1.0f, 2.0f},
+      {"-1", 1.0f, -1.0f},        {"1e-1", 1.0f, 0.1f},  {".5", 1.0f, 0.5f},   {"loud", 0.7f, 0.7f},
+      {"", 0.7f, 0.7f},           {" 0.5", 0.7f, 0.7f},  {"0.5 ", 0.7f, 0.7f}, {"0.5x", 0.7f, 0.7f},
       {"+-1", 0.7f, 0.7f},        {"+", 0.7f, 0.7f},
   };
   for (const auto& c : cases) {

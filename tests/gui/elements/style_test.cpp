@@ -50,6 +50,18 @@ TEST(Color, HslRoundTripsThroughRgb) {
   EXPECT_NEAR(rgb(0x0000ff).h, 2.0f / 3, 1e-6);
 }
 
+TEST(Color, EveryRgbColourGivesHslWithinRange) {
+  // Found by fuzzing theme files: a light, fully saturated blue came out with s a hair over 1.
+  for (int hi = 0; hi < 256; ++hi)
+    for (int lo = 0; lo <= hi; ++lo) {
+      const Hsla c = Hsla::from_rgba({lo / 255.0f, lo / 255.0f, hi / 255.0f, 1});
+      ASSERT_GE(c.s, 0) << hi << " " << lo;
+      ASSERT_LE(c.s, 1) << hi << " " << lo;
+      ASSERT_GE(c.l, 0) << hi << " " << lo;
+      ASSERT_LE(c.l, 1) << hi << " " << lo;
+    }
+}
+
 TEST(ElementIds, NamedChildrenAndNumbersMakeDistinctIds) {
   ElementId row = ElementId("https://example.org/stream").child("Favorites");
   ElementId same = ElementId("https://example.org/stream").child("Favorites");
