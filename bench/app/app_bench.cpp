@@ -1,0 +1,384 @@
+// `halcyra` as a user starts it, in its window on a private X server, with the catalogue's
+// hosts answered by a local HTTPS server in private mount and network namespaces:
+// - whole-process CPU over 30 s of the default station, on the player tab and then on the
+//   stations tab (the playing row's equalizer animates), each against
+//   `mpv --no-video --really-quiet` playing the same stream in the same 30 s, and the peak
+//   resident memory of both;
+// - launch to the first painted frame ("first frame drawn" in the debug log), 10 launches.
+// Needs root for the namespaces (skipped otherwise) and the paced audio server that
+// scripts/run-benchmarks starts.
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "audio/icy_body.h"
+#include "support/audio_server.h"
+#include "support/dbus_session.h"
+#include "support/hls_media.h"
+#include "support/http_server.h"
+#include "support/private_network.h"
+#include "support/process.h"
+#include "support/x_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace halcyra::test_support;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char STATION_HOST[] = "stream.radioparadise.com";
+constexpr char STATION_PATH[] = "/aac-320";
+// Hosts the program reaches on its own; everything but the station answers 404 here.
+constexpr const char* CATALOGUE_HOSTS[] = {STATION_HOST, "img.radioparadise.com",
+                                           "itunes.apple.com", "is1-ssl.mzstatic.com",
+                                           "halcyra.app"};
+constexpr char STREAM_TITLE[] = "Artist - Song";
+constexpr int ICY_INTERVAL = 8000;
+constexpr int AAC_BYTES_PER_SECOND = 96'000 / 8;
+
+constexpr auto WARM_UP = 5s;
+constexpr auto WINDOW = 30s;
+constexpr int LAUNCHES = 10;
+
+// The title bar's tab control, as laid out in a 350-wide window.
+constexpr int WINDOW_WIDTH = 350;
+constexpr int TRACK_WIDTH = 3 + 3 * 44 + 2 * 2 + 3;
+constexpr int TRACK_LEFT = WINDOW_WIDTH - 12 - TRACK_WIDTH;
+constexpr int TITLE_BAR_MIDDLE = 25;
+constexpr int PLAYER_TAB = 0, STATIONS_TAB = 1;
+
+int tab_centre(int tab) {
+  return TRACK_LEFT + 3 + 46 * tab + 22;
+}
+
+// ADTS audio looped endlessly with the ICY title when asked for, at the audio's own pace
+// after a 2-second burst, as a station sends it.
+Reply icy_station(const std::shared_ptr<const std::string>& adts, const Request& request) {
+  const bool titles = request.header("Icy-MetaData") == "1";
+  struct Position {
+    std::size_t offset = 0;
+    std::size_t sent = 0;
+    Clock::time_point start = Clock::now();
+  };
+  Reply reply =
+      Reply::stream([adts, titles, at = Position{}]() mutable -> std::optional<std::string> {
+        std::this_thread::sleep_until(
+            at.start + std::chrono::milliseconds(1000 * at.sent / AAC_BYTES_PER_SECOND) - 2s);
+        std::string piece;
+        while (piece.size() < ICY_INTERVAL) {
+          const std::size_t take =
+              std::min<std::size_t>(ICY_INTERVAL - piece.size(), adts->size() - at.offset);
+          piece.append(*adts, at.offset, take);
+          at.offset = (at.offset + take) % adts->size();
+        }
+        at.sent += piece.size();
+        if (titles)
+          piece += halcyra::audio::testing::metadata_block(std::string("StreamTitle='") +
+                                                           STREAM_TITLE + "';");
+        return piece;
+      });
+  reply.status_line("ICY 200 OK").header("Content-Type", "audio/aac");
+  if (titles) reply.header("icy-metaint", std::to_string(ICY_INTERVAL));
+  return reply;
+}
+
+// This process's environment with `extra` ("NAME=value") put over it.
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  std::map<std::string, std::string> entries;
+  auto put = [&](const std::string& entry) { entries[entry.substr(0, entry.find('='))] = entry; };
+  for (char** e = environ; *e; ++e) put(*e);
+  for (const auto& entry : extra) put(entry);
+  std::vector<std::string> out;
+  for (auto& [name, entry] : entries) out.push_back(std::move(entry));
+  return out;
+}
+
+// A child process, ended by SIGTERM (SIGKILL after 5 s) when the object goes. Its standard
+// error is either read here line by line or dropped.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+        bool read_errors) {
+    int err[2] = {-1, -1};
+    if (read_errors && pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const std::vector<std::string> env = environment_with(extra_env);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    started_ = Clock::now();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null_in = open("/dev/null", O_RDONLY), null_out = open("/dev/null", O_WRONLY);
+      dup2(null_in, 0);
+      dup2(null_out, 1);
+      dup2(read_errors ? err[1] : null_out, 2);
+      execvpe(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+    if (read_errors) {
+      close(err[1]);
+      errors_ = err[0];
+    }
+  }
+  ~Child() {
+    stop();
+    if (errors_ >= 0) close(errors_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point started() const { return started_; }
+  bool running() const { return !ended_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  // When a line of standard error containing `text` arrived; none when the output ended or
+  // `deadline` passed first.
+  std::optional<Clock::time_point> wait_for_error_line(std::string_view text,
+                                                       Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      pollfd fd{errors_, POLLIN, 0};
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (poll(&fd, 1, int(std::max<long>(left.count(), 1))) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(errors_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      const auto at = Clock::now();
+      unread_.append(buffer, std::size_t(n));
+      for (std::size_t end; (end = unread_.find('\n')) != std::string::npos;) {
+        const bool found = std::string_view(unread_).substr(0, end).find(text) != std::string::npos;
+        unread_.erase(0, end + 1);
+        if (found) return at;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void stop() {
+    if (ended_) return;
+    ended_ = true;
+    ::kill(pid_, SIGTERM);
+    for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(10ms))
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int errors_ = -1;
+  std::string unread_;
+  Clock::time_point started_;
+  bool ended_ = false;
+};
+
+// User plus system CPU seconds of the whole process so far, from /proc/<pid>/stat.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  const std::string stat((std::istreambuf_iterator<char>(in)), {});
+  // The fields after the command name, which may hold spaces, start with field 3.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int number = 3; fields >> field && number <= 15; ++number) {
+    if (number == 14) utime = std::stod(field);
+    if (number == 15) stime = std::stod(field);
+  }
+  return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The peak resident size so far in MB, from VmHWM in /proc/<pid>/status.
+double peak_resident_mb(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+std::vector<std::string> tool_lines(const std::vector<std::string>& argv) {
+  return run_process(argv, {}, 10s).texts();
+}
+
+template <typename Check>
+bool eventually(Check check, std::chrono::milliseconds timeout) {
+  for (const auto deadline = Clock::now() + timeout; !check(); std::this_thread::sleep_for(100ms))
+    if (Clock::now() > deadline) return false;
+  return true;
+}
+
+// Where the shown window named "Halcyra" lies on the screen; none while there is none.
+std::optional<ScreenArea> window_area() {
+  const auto named = tool_lines({"xdotool", "search", "--onlyvisible", "--name", "^Halcyra$"});
+  if (named.size() != 1) return std::nullopt;
+  std::map<std::string, int> shell;
+  for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", named[0]}))
+    if (auto eq = l.find('='); eq != std::string::npos)
+      shell[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
+  return ScreenArea{shell["X"], shell["Y"], shell["WIDTH"], shell["HEIGHT"]};
+}
+
+// The program's MPRIS status is "Playing".
+bool reports_playing() {
+  const auto status = tool_lines({"playerctl", "-p", "halcyra", "status"});
+  return !status.empty() && status[0] == "Playing";
+}
+
+// Clicks the tab's segment, then parks the pointer off the window so nothing stays hovered.
+void click_tab(const ScreenArea& window, int tab) {
+  tool_lines({"xdotool", "mousemove", "--sync", std::to_string(window.x + tab_centre(tab)),
+              std::to_string(window.y + TITLE_BAR_MIDDLE), "click", "1"});
+  tool_lines({"xdotool", "mousemove", "--sync", "1200", "780"});
+}
+
+struct CpuRatio {
+  double ours = 0, theirs = 0;
+  double ratio() const { return theirs > 0 ? ours / theirs : 0; }
+};
+
+CpuRatio measure_cpu(const Child& halcyra, const Child& mpv) {
+  const double ours = cpu_seconds(halcyra.pid()), theirs = cpu_seconds(mpv.pid());
+  std::this_thread::sleep_for(WINDOW);
+  return {cpu_seconds(halcyra.pid()) - ours, cpu_seconds(mpv.pid()) - theirs};
+}
+
+struct Spread {
+  double median = 0, min = 0, max = 0;
+};
+
+Spread spread(std::vector<double> values) {
+  std::ranges::sort(values);
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+}  // namespace
+
+int main() {
+  if (auto refused = enter_private_network()) {
+    fmt::print("bench_app skipped: {}\n", *refused);
+    return 0;
+  }
+  HttpServer server({.tls = HttpServer::Tls::SelfSigned,
+                     .port = 443,
+                     .host_names = {std::begin(CATALOGUE_HOSTS), std::end(CATALOGUE_HOSTS)}});
+  auto adts = std::make_shared<const std::string>(ffmpeg_adts(10));
+  server.route(STATION_PATH, [adts](const Request& r) { return icy_station(adts, r); });
+  std::string hosts = "127.0.0.1 localhost";
+  for (const char* host : CATALOGUE_HOSTS) hosts += std::string(" ") + host;
+  overlay_file("/etc/hosts", hosts + "\n::1 localhost\n");
+  overlay_file("/etc/ssl/certs/ca-certificates.crt", server.certificate_pem());
+  // Any other name fails at once instead of waiting for a name server.
+  overlay_file("/etc/resolv.conf", "nameserver 127.0.0.1\n");
+
+  XServer x;
+  DbusSession bus;
+  AudioSink sink;
+  TempDir home;
+  for (const char* name : {"config", "cache", "state"}) fs::create_directories(home.path() / name);
+  // The audio server's client settings live in the config folder replaced here.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME");
+      config && fs::exists(fs::path(config) / "pulse"))
+    fs::copy(fs::path(config) / "pulse", home.path() / "config" / "pulse",
+             fs::copy_options::recursive);
+  const std::vector<std::string> env = {
+      "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+      "XDG_CACHE_HOME=" + (home.path() / "cache").string(),
+      "XDG_STATE_HOME=" + (home.path() / "state").string(), sink.env()};
+  const std::string url = std::string("https://") + STATION_HOST + STATION_PATH;
+
+  // Whole-process CPU: the program's first start autoplays the default station.
+  CpuRatio player, stations;
+  double our_peak = 0, their_peak = 0;
+  {
+    Child halcyra({HALCYRA_BINARY}, env, false);
+    Child mpv({"mpv", "--no-video", "--really-quiet", url}, env, false);
+    auto station_requests = [&] {
+      std::size_t n = 0;
+      for (const Request& r : server.requests()) n += r.path() == STATION_PATH;
+      return n;
+    };
+    std::optional<ScreenArea> window;
+    const bool playing = eventually([&] { return (window = window_area()).has_value(); }, 20s) &&
+                         eventually([&] { return station_requests() >= 2; }, 20s) &&
+                         eventually(reports_playing, 20s);
+    if (!playing || !halcyra.running() || !mpv.running()) {
+      fmt::print(stderr, "bench_app: the program ({}) or mpv ({}) did not start playing\n",
+                 halcyra.running() ? "runs" : "ended", mpv.running() ? "runs" : "ended");
+      return 1;
+    }
+    click_tab(*window, PLAYER_TAB);
+    std::this_thread::sleep_for(WARM_UP);
+    player = measure_cpu(halcyra, mpv);
+    click_tab(*window, STATIONS_TAB);
+    std::this_thread::sleep_for(WARM_UP);
+    stations = measure_cpu(halcyra, mpv);
+    if (!halcyra.running() || !mpv.running()) {
+      fmt::print(stderr, "bench_app: the program or mpv ended while measured\n");
+      return 1;
+    }
+    our_peak = peak_resident_mb(halcyra.pid());
+    their_peak = peak_resident_mb(mpv.pid());
+  }
+
+  // Launch to the first painted frame; every launch after the first start above.
+  std::vector<double> launches;
+  std::vector<std::string> debug_env = env;
+  debug_env.push_back("HALCYRA_LOG=debug");
+  for (int i = 0; i < LAUNCHES; ++i) {
+    Child halcyra({HALCYRA_BINARY}, debug_env, true);
+    const auto drawn = halcyra.wait_for_error_line("first frame drawn", Clock::now() + 15s);
+    if (!drawn) {
+      fmt::print(stderr, "bench_app: launch {} logged no first frame\n", i + 1);
+      return 1;
+    }
+    launches.push_back(
+        std::chrono::duration<double, std::milli>(*drawn - halcyra.started()).count());
+    halcyra.stop();
+    // The session bus lets go of the ended instance's name before the next launch.
+    std::this_thread::sleep_for(300ms);
+  }
+  const Spread launch = spread(launches);
+
+  fmt::print(
+      "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
+      "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
+      "over {} s after {} s of warm-up\n",
+      WINDOW.count(), WARM_UP.count());
+  auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
+    fmt::print("  {:<14}halcyra {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= {} x mpv)\n",
+               tab, cpu.ours, cpu.theirs, cpu.ratio(), aim);
+  };
+  row("player tab", player, "1.5");
+  row("stations tab", stations, "3");
+  fmt::print("  peak resident (VmHWM): halcyra {:.1f} MB, mpv {:.1f} MB\n", our_peak, their_peak);
+  fmt::print(
+      "launch to first painted frame, {} launches, ms: median {:.1f} (min {:.1f}, max {:.1f})"
+      "   (aim <= 300)\n",
+      LAUNCHES, launch.median, launch.min, launch.max);
+  return 0;
+}
