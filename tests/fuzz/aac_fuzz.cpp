@@ -18,18 +18,19 @@ namespace {
 using namespace halcyra;
 using audio::decode::Chunk;
 
-// True when a feed failed.
-bool decode_fails(std::span<const std::byte> stream, std::uint8_t seed) {
+// True when a feed failed. `splits` 0 feeds the stream whole; any other value picks a
+// sequence of piece sizes.
+bool decode_fails(std::span<const std::byte> stream, std::uint8_t splits) {
   auto [tx, rx] = sync::bounded<Chunk>(4096);
   audio::decode::PcmSink sink(std::move(tx), std::make_shared<std::atomic<bool>>(false));
   auto decoder = audio::decode::AacDecoder::open();
   if (!decoder) std::abort();
   bool failed = false;
-  std::uint32_t state = seed;
+  std::uint32_t state = splits;
   while (!stream.empty() && !failed) {
     state = state * 1103515245u + 12345u;
     const std::size_t piece =
-        seed == 0 ? stream.size() : std::min<std::size_t>(1 + (state >> 16) % 256, stream.size());
+        splits == 0 ? stream.size() : std::min<std::size_t>(1 + (state >> 16) % 256, stream.size());
     failed = !decoder->feed(stream.first(piece), sink);
     stream = stream.subspan(piece);
   }

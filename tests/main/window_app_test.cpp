@@ -192,12 +192,13 @@ class CatalogueHosts {
                                                    "/image/thumb/e2e/100x100bb.png"}}}}}
         .dump();
   }
-  // An orange-to-blue gradient, plainly visible as the cover.
+  // Orange and blue halves, plainly visible as the cover.
   static std::string artwork() {
     test_support::TempDir dir;
     const fs::path out = dir.path() / "cover.png";
     test_support::run_ffmpeg(
-        "-f lavfi -i gradients=s=600x600:c0=orange:c1=blue:nb_colors=2:seed=1 -frames:v 1 '" +
+        "-f lavfi -i color=c=orange:s=600x600 -vf drawbox=x=300:y=0:w=300:h=600:color=blue:t=fill "
+        "-frames:v 1 '" +
         out.string() + "'");
     return test_support::read_file(out);
   }
