@@ -31,11 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/icy_body.h"
 #include "support/audio_server.h"
 #include "support/dbus_session.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/icy_station.h"
 #include "support/private_network.h"
 #include "support/process.h"
 #include "support/x_server.h"
@@ -55,9 +55,6 @@ constexpr char STATION_PATH[] = "/aac-320";
 constexpr const char* CATALOGUE_HOSTS[] = {STATION_HOST, "img.radioparadise.com",
                                            "itunes.apple.com", "is1-ssl.mzstatic.com",
                                            "halcyra.app"};
-constexpr char STREAM_TITLE[] = "Artist - Song";
-constexpr int ICY_INTERVAL = 8000;
-constexpr int AAC_BYTES_PER_SECOND = 96'000 / 8;
 
 constexpr auto WARM_UP = 5s;
 constexpr auto WINDOW = 30s;
@@ -72,37 +69,6 @@ constexpr int PLAYER_TAB = 0, STATIONS_TAB = 1;
 
 int tab_centre(int tab) {
   return TRACK_LEFT + 3 + 46 * tab + 22;
-}
-
-// ADTS audio looped endlessly with the ICY title when asked for, at the audio's own pace
-// after a 2-second burst, as a station sends it.
-Reply icy_station(const std::shared_ptr<const std::string>& adts, const Request& request) {
-  const bool titles = request.header("Icy-MetaData") == "1";
-  struct Position {
-    std::size_t offset = 0;
-    std::size_t sent = 0;
-    Clock::time_point start = Clock::now();
-  };
-  Reply reply =
-      Reply::stream([adts, titles, at = Position{}]() mutable -> std::optional<std::string> {
-        std::this_thread::sleep_until(
-            at.start + std::chrono::milliseconds(1000 * at.sent / AAC_BYTES_PER_SECOND) - 2s);
-        std::string piece;
-        while (piece.size() < ICY_INTERVAL) {
-          const std::size_t take =
-              std::min<std::size_t>(ICY_INTERVAL - piece.size(), adts->size() - at.offset);
-          piece.append(*adts, at.offset, take);
-          at.offset = (at.offset + take) % adts->size();
-        }
-        at.sent += piece.size();
-        if (titles)
-          piece += halcyra::audio::testing::metadata_block(std::string("StreamTitle='") +
-                                                           STREAM_TITLE + "';");
-        return piece;
-      });
-  reply.status_line("ICY 200 OK").header("Content-Type", "audio/aac");
-  if (titles) reply.header("icy-metaint", std::to_string(ICY_INTERVAL));
-  return reply;
 }
 
 // This process's environment with `extra` ("NAME=value") put over it.

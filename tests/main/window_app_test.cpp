@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "audio/icy_body.h"
 #include "support/audio_server.h"
 #include "support/dbus_session.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/icy_station.h"
 #include "support/private_network.h"
 #include "support/process.h"
 #include "support/x_server.h"
@@ -37,10 +37,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::Frame;
 using test_support::HttpServer;
+using test_support::icy_station;
 using test_support::ProcessResult;
 using test_support::Reply;
 using test_support::Request;
 using test_support::ScreenArea;
+using test_support::STREAM_TITLE;
 
 constexpr char STATION_HOST[] = "stream.radioparadise.com";
 constexpr char STATION_PATH[] = "/aac-320";
@@ -51,9 +53,6 @@ constexpr char SEARCH_HOST[] = "itunes.apple.com";
 constexpr char ARTWORK_HOST[] = "is1-ssl.mzstatic.com";
 constexpr char ARTWORK_PATH[] = "/image/thumb/e2e/600x600bb.png";
 constexpr char RELEASE_HOST[] = "halcyra.app";
-constexpr char STREAM_TITLE[] = "Artist - Song";
-constexpr int ICY_INTERVAL = 8000;
-constexpr int AAC_BYTES_PER_SECOND = 96'000 / 8;
 
 constexpr int WINDOW_WIDTH = 350;
 constexpr int WINDOW_HEIGHT = 566;
@@ -110,40 +109,6 @@ bool eventually(Check check, std::chrono::milliseconds timeout = 10s) {
 std::string host_of(const Request& request) {
   std::string host = request.header("Host").value_or("");
   return host.substr(0, host.find(':'));
-}
-
-// ADTS audio looped endlessly, with the ICY title after every ICY_INTERVAL bytes when the
-// client asked for titles, sent at the audio's own pace after a 2-second burst.
-Reply icy_station(const std::shared_ptr<const std::string>& adts, const Request& request) {
-  const bool titles = request.header("Icy-MetaData") == "1";
-  struct Position {
-    std::size_t offset = 0;
-    std::size_t sent = 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  };
-  Reply reply =
-      Reply::stream([adts, titles, at = Position{}]() mutable -> std::optional<std::string> {
-        const auto due =
-            at.start + std::chrono::milliseconds(1000 * at.sent / AAC_BYTES_PER_SECOND) - 2s;
-        std::this_thread::sleep_until(due);
-        std::string piece;
-        while (piece.size() < ICY_INTERVAL) {
-          const std::size_t take =
-              std::min<std::size_t>(ICY_INTERVAL - piece.size(), adts->size() - at.offset);
-          piece.append(*adts, at.offset, take);
-          at.offset = (at.offset + take) % adts->size();
-        }
-        at.sent += piece.size();
-        if (titles)
-          piece +=
-              audio::testing::metadata_block(std::string("StreamTitle='") + STREAM_TITLE + "';");
-        return piece;
-      });
-  reply.status_line("ICY 200 OK")
-      .header("Content-Type", "audio/aac")
-      .header("icy-name", "Radio Paradise");
-  if (titles) reply.header("icy-metaint", std::to_string(ICY_INTERVAL));
-  return reply;
 }
 
 // Every host the program reaches on its first start, on port 443 of this private network:
