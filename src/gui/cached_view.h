@@ -19,11 +19,7 @@ class CachedView : public Element {
  public:
   template <View V>
   CachedView(Entity<V> entity, AppContext cx)
-      : entity_id_(entity.id()), render_([entity = std::move(entity), cx](Window& window) mutable {
-          return entity.update(cx, [&window](V& view, Context<V>& vcx) {
-            return AnyElement(view.render(window, vcx));
-          });
-        }) {}
+      : entity_id_(entity.id()), render_(view_renderer(std::move(entity), cx)) {}
 
   LayoutId request_layout(Window& window) override;
   void prepaint(Bounds bounds, Window& window) override;

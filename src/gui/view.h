@@ -19,15 +19,20 @@ concept View = requires(V& view, Window& window, Context<V>& cx) {
   { view.render(window, cx) } -> std::convertible_to<AnyElement>;
 };
 
+// Renders the view inside an update of its entity.
+template <View V>
+std::function<AnyElement(Window&)> view_renderer(Entity<V> entity, AppContext cx) {
+  return [entity = std::move(entity), cx](Window& window) mutable {
+    return entity.update(
+        cx, [&window](V& view, Context<V>& vcx) { return AnyElement(view.render(window, vcx)); });
+  };
+}
+
 class AnyView : public Element {
  public:
   template <View V>
   AnyView(Entity<V> entity, AppContext cx)
-      : entity_id_(entity.id()), render_([entity = std::move(entity), cx](Window& window) mutable {
-          return entity.update(cx, [&window](V& view, Context<V>& vcx) {
-            return AnyElement(view.render(window, vcx));
-          });
-        }) {}
+      : entity_id_(entity.id()), render_(view_renderer(std::move(entity), cx)) {}
   // A copy renders the same view; what a frame built is not copied.
   AnyView(const AnyView& other) : entity_id_(other.entity_id_), render_(other.render_) {}
   AnyView(AnyView&&) = default;
