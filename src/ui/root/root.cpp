@@ -271,7 +271,7 @@ gui::AnyElement Root::tab_toggle(const theme::Theme& theme, gui::Context<Root>& 
   } else {
     track.child(
         gui::with_animation(gui::ElementId("toggle-thumb", static_cast<std::int64_t>(transition_)),
-                            gui::Animation{std::chrono::milliseconds(600)},
+                            gui::Animation{600ms},
                             [thumb, from = previous_tab_, to = tab_](float d) -> gui::AnyElement {
                               return thumb(thumb_frame(from, to, d));
                             }));
@@ -362,8 +362,7 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx) {
     auto shown = std::make_shared<gui::AnyElement>(content(theme, cx));
     body = gui::with_animation(
         gui::ElementId("view-transition", static_cast<std::int64_t>(transition_)),
-        gui::Animation{std::chrono::milliseconds(350)}.with_easing(
-            [](float d) { return 1 - std::pow(1 - d, 5.0f); }),
+        gui::Animation{350ms}.with_easing([](float d) { return 1 - std::pow(1 - d, 5.0f); }),
         [shown, offset](float e) -> gui::AnyElement {
           return gui::div()
               .id("content")
