@@ -2,8 +2,6 @@
 // Actions: named commands that key bindings, menus and views dispatch. Each action type
 // registers itself under its name ("app::Quit") when the program loads.
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "error/fatal.h"
 
 namespace halcyra::gui {
 
@@ -95,8 +94,7 @@ template <typename A>
 struct ActionRegistration {
   ActionRegistration() {
     if (auto added = ActionRegistry::global().add(action_entry<A>()); !added) {
-      std::fprintf(stderr, "%s\n", added.error().full().c_str());
-      std::abort();
+      fatal(added.error().full());
     }
   }
 };

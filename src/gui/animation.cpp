@@ -18,7 +18,7 @@ LayoutId AnimationElement::request_layout(Window& window) {
   AppContext& cx = window.interaction().app();
   TimePoint now = cx.now();
   auto start = use_keyed_state<AnimationStart>(window, id_, [now] { return AnimationStart{now}; });
-  double elapsed = std::chrono::duration<double>(now - start.read(cx).at).count();
+  double elapsed = seconds_since(start.read(cx).at, now);
   double length = animation_.duration.count();
   double t = length > 0 ? elapsed / length : 1;
   if (animation_.repeats)

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "error/fatal.h"
 #include "gui/clock.h"
 #include "gui/executor.h"
-#include "gui/fatal.h"
 #include "gui/subscription.h"
 #include "gui/task.h"
 #include "gui/timer.h"

@@ -2,12 +2,18 @@
 // The time source of an application. Timers and `AppContext::now` read it, so a test can
 // replace it with a fake clock and move time forward by hand.
 
+#include <algorithm>
 #include <chrono>
 
 namespace halcyra::gui {
 
 using TimePoint = std::chrono::steady_clock::time_point;
 using Duration = std::chrono::steady_clock::duration;
+
+// Seconds from `since` to `now`; a `now` before `since` counts as no time passed.
+inline float seconds_since(TimePoint since, TimePoint now) {
+  return std::chrono::duration<float>(std::max(now - since, Duration::zero())).count();
+}
 
 class Clock {
  public:

@@ -290,7 +290,7 @@ class Context : public AppContext {
   // A strong handle of this entity; ends the program after its last one has gone.
   Entity<T> entity() const {
     auto strong = self_.upgrade();
-    if (!strong) detail::fatal("halcyra::gui: entity() of an entity that is being released");
+    if (!strong) fatal("halcyra::gui: entity() of an entity that is being released");
     return *std::move(strong);
   }
 
@@ -366,7 +366,7 @@ decltype(auto) update_box(AppState& state, EntityBox<T>& box, const WeakEntity<T
 template <typename T>
 const T& Entity<T>::read(const AppContext& cx) const {
   auto* box = detail::find_box<T>(cx.state(), id());
-  if (!box) detail::fatal("halcyra::gui: read of an entity that is being built");
+  if (!box) fatal("halcyra::gui: read of an entity that is being built");
   return box->value;
 }
 
@@ -374,7 +374,7 @@ template <typename T>
 template <typename F>
 decltype(auto) Entity<T>::update(AppContext& cx, F&& fn) const {
   auto* box = detail::find_box<T>(cx.state(), id());
-  if (!box) detail::fatal("halcyra::gui: update of an entity that is being built");
+  if (!box) fatal("halcyra::gui: update of an entity that is being built");
   return detail::update_box(cx.state(), *box, downgrade(), fn);
 }
 
@@ -446,7 +446,7 @@ const G* AppContext::try_global() const {
 template <typename G>
 const G& AppContext::global() const {
   const G* value = try_global<G>();
-  if (!value) detail::fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
+  if (!value) fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
   return *value;
 }
 
@@ -454,7 +454,7 @@ template <typename G>
 G& AppContext::global_mut() {
   auto it = state_->globals().find(key<G>());
   if (it == state_->globals().end())
-    detail::fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
+    fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
   state_->global_changed(key<G>());
   return static_cast<detail::GlobalBox<G>&>(*it->second).value;
 }
@@ -473,7 +473,7 @@ template <typename G, typename F>
 decltype(auto) AppContext::update_global(F&& fn) {
   UpdateScope scope(*state_);
   auto leased = state_->globals().extract(key<G>());
-  if (leased.empty()) detail::fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
+  if (leased.empty()) fatal(std::string("halcyra::gui: no global ") + typeid(G).name());
   struct Return {
     detail::AppState& state;
     decltype(leased)& node;

@@ -1,6 +1,6 @@
 #include "gui/div.h"
 
-#include "gui/fatal.h"
+#include "error/fatal.h"
 #include "gui/window.h"
 
 namespace halcyra::gui {
@@ -55,7 +55,7 @@ void Div::prepaint(Bounds bounds, Window& window) {
   // Clicks pair a press with its release by element id: without one of its own, siblings
   // would share their parent's and a press on one and a release on another would click.
   if (!id_ && !interactivity_.click.empty())
-    detail::fatal("halcyra::gui: an element with a click listener needs an element id");
+    fatal("halcyra::gui: an element with a click listener needs an element id");
   Scope scope(window, style_, id_);
   record_ = id_ ? &window.push_record(*id_, bounds) : nullptr;
   if (record_) {

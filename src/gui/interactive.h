@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "error/fatal.h"
 #include "gui/dispatch.h"
-#include "gui/fatal.h"
 #include "gui/focus.h"
 #include "gui/input.h"
 #include "gui/interaction.h"
@@ -158,7 +158,7 @@ class Interactive {
   // program.
   Self&& key_context(std::string_view text) {
     auto parsed = KeyContext::parse(text);
-    if (!parsed) detail::fatal(parsed.error().full());
+    if (!parsed) fatal(parsed.error().full());
     return set([&](Interactivity& i) {
       for (const std::string& identifier : parsed->identifiers()) i.key_context.add(identifier);
     });

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gui/fatal.h"
+#include "error/fatal.h"
 
 namespace halcyra::gui::detail {
 

@@ -1,8 +1,8 @@
 #include "gui/test_window.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fmt/format.h>
 
+#include "error/fatal.h"
 #include "gui/testing.h"
 
 namespace halcyra::gui::testing {
@@ -31,8 +31,7 @@ bool TestWindow::tick() {
 const ElementRecord& TestWindow::element(const ElementId& id) const {
   const ElementRecord* record = driver_.window().element(id);
   if (!record) {
-    std::fprintf(stderr, "no element \"%s\" in the last frame\n", id.to_string().c_str());
-    std::abort();
+    fatal(fmt::format("no element \"{}\" in the last frame", id.to_string()));
   }
   return *record;
 }
@@ -45,8 +44,7 @@ Point TestWindow::center(const ElementId& id) const {
 KeyOutcome TestWindow::key(std::string_view keystroke, std::string typed) {
   auto stroke = Keystroke::parse(keystroke);
   if (!stroke) {
-    std::fprintf(stderr, "%s\n", stroke.error().full().c_str());
-    std::abort();
+    fatal(stroke.error().full());
   }
   return driver_.dispatch_key(KeyInput{std::move(*stroke), std::nullopt, std::move(typed)});
 }

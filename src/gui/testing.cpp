@@ -1,13 +1,15 @@
 #include "gui/testing.h"
 
+#include <fmt/format.h>
 #include <stdlib.h>
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "error/fatal.h"
 
 namespace halcyra::gui::testing {
 
@@ -99,8 +101,7 @@ const ElementRecord& OffscreenRender::element(const ElementId& id) const {
   const ElementRecord* record = window_.element(id);
   if (!record) {
     // A test that asks for an element the frame did not have is wrong at its root.
-    std::fprintf(stderr, "no element \"%s\" in the last frame\n", id.to_string().c_str());
-    std::abort();
+    fatal(fmt::format("no element \"{}\" in the last frame", id.to_string()));
   }
   return *record;
 }

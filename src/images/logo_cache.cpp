@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "error/fatal.h"
 #include "paths/paths.h"
 
 namespace halcyra::images {
@@ -24,8 +25,7 @@ std::string sha256_hex(std::string_view text) {
   unsigned int length = 0;
   // With the built-in digest and in-memory input this fails only when memory runs out.
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-    std::fputs("sha256 digest failed\n", stderr);
-    std::abort();
+    fatal("sha256 digest failed");
   }
   static constexpr char HEX[] = "0123456789abcdef";
   std::string out;

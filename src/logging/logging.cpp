@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "error/fatal.h"
 #include "logging/filter.h"
 #include "logging/log_file.h"
 #include "logging/record.h"
@@ -85,8 +86,7 @@ void init() {
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (s.initialised) {
-    std::fputs("logging::init runs once\n", stderr);
-    std::abort();
+    fatal("logging::init runs once");
   }
   s.initialised = true;
   const char* spec = std::getenv("HALCYRA_LOG");

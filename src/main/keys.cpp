@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/actions.h"
-#include "gui/fatal.h"
+#include "error/fatal.h"
 #include "ui/text_input/actions.h"
 
 namespace halcyra::shell {
@@ -44,8 +44,7 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
 void bind_keys(gui::AppContext& cx) {
   ui::text_input::bind_keys(cx);
   for (std::vector<gui::BindingSpec>& batch : key_bindings())
-    if (auto added = cx.bind_keys(std::move(batch)); !added)
-      gui::detail::fatal(added.error().full());
+    if (auto added = cx.bind_keys(std::move(batch)); !added) fatal(added.error().full());
 }
 
 }  // namespace halcyra::shell

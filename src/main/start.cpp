@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "assets/assets.h"
+#include "error/fatal.h"
 #include "gui/display.h"
-#include "gui/fatal.h"
 #include "gui/view.h"
 #include "gui/window_host_qt.h"
 #include "images/images.h"
@@ -82,7 +82,7 @@ void start_window_app(gui::AppContext& cx) {
 
   auto opened = gui::PlatformWindow::open(cx, main_window_options(cx.global<settings::Settings>()),
                                           build_main_window);
-  if (!opened) gui::detail::fatal("open window: " + opened.error().full());
+  if (!opened) fatal("open window: " + opened.error().full());
   (*opened)->driver().on_next_frame(
       [](gui::AppContext&) { logging::get("halcyra")->debug("first frame drawn"); });
   cx.set_global(MainWindow{std::move(*opened)});

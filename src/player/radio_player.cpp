@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
+#include "error/fatal.h"
 #include "gui/channel.h"
 #include "player/mpris.h"
 #include "settings/settings.h"
@@ -27,8 +26,7 @@ const station::Station& saved_or_default(const std::optional<std::string>& saved
   if (const station::Station* fallback = find_by_url(station::DEFAULT_STATION_URL)) {
     return *fallback;
   }
-  std::fputs("default station in catalog\n", stderr);
-  std::abort();
+  fatal("default station in catalog");
 }
 
 // The row after `station` in table order, the first after the last; a station that is not a

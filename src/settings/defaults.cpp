@@ -1,9 +1,9 @@
 // Apart from the file handling, so that the file form can be read without it.
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "error/fatal.h"
 #include "settings/settings.h"
 
 namespace halcyra::settings {
@@ -15,8 +15,7 @@ Settings Settings::defaults() {
     auto row = std::find_if(station::STATIONS.begin(), station::STATIONS.end(),
                             [&](const station::Station& s) { return s.name == name; });
     if (row == station::STATIONS.end()) {
-      fmt::print(stderr, "default favourite {} not in catalog\n", name);
-      std::abort();
+      fatal(fmt::format("default favourite {} not in catalog", name));
     }
     settings.favorite_station_urls.emplace(row->url);
   }

@@ -4,11 +4,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <tuple>
 
 #include "assets/assets.h"
+#include "error/fatal.h"
 #include "gui/context.h"
 #include "logging/logging.h"
 #include "settings/settings.h"
@@ -64,8 +63,7 @@ const BundledTheme& BundledTheme::selected(std::string_view name) {
   };
   if (auto found = named(name); found != BUNDLED_THEMES.end()) return *found;
   if (auto found = named(DEFAULT_THEME); found != BUNDLED_THEMES.end()) return *found;
-  std::fputs("the default theme is bundled\n", stderr);
-  std::abort();
+  fatal("the default theme is bundled");
 }
 
 const BundledTheme& BundledTheme::selected(const gui::AppContext& cx) {

@@ -13,8 +13,7 @@ float Fade::progress(gui::TimePoint now) const {
   if (!start) return 1;
   const gui::Duration length = target > from ? rise : fall;
   if (length <= gui::Duration::zero()) return 1;
-  const gui::Duration elapsed = std::max(now - *start, gui::Duration::zero());
-  return std::min(std::chrono::duration<float>(elapsed) / std::chrono::duration<float>(length),
+  return std::min(gui::seconds_since(*start, now) / std::chrono::duration<float>(length).count(),
                   1.0f);
 }
 

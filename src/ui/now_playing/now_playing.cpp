@@ -29,17 +29,13 @@ constexpr float ENTRANCES_END_SECONDS = 0.81f;
 constexpr float ARTWORK_FADE_SECONDS = 0.4f;
 constexpr float GLOW_BOX_OPACITY = 0.35f;
 
-float seconds_since(gui::TimePoint since, gui::TimePoint now) {
-  return std::chrono::duration<float>(std::max(now - since, gui::Duration::zero())).count();
-}
-
 // Slides `element` up from 12 below and fades it in, `delay` seconds after the title change.
 gui::Div enter(gui::Div element, float delay, std::optional<gui::TimePoint> changed_at,
                gui::TimePoint now) {
   float g = 1;
   if (changed_at) {
     const float x =
-        std::clamp((seconds_since(*changed_at, now) - delay) / ENTRANCE_SECONDS, 0.0f, 1.0f);
+        std::clamp((gui::seconds_since(*changed_at, now) - delay) / ENTRANCE_SECONDS, 0.0f, 1.0f);
     g = 1 - (1 - x) * (1 - x) * (1 - x);
   }
   return std::move(element).relative().top((1 - g) * ENTRANCE_RISE).opacity(g);
@@ -163,15 +159,16 @@ gui::AnyElement NowPlaying::render(gui::Window& window, gui::Context<NowPlaying>
 
   float strength = 0;
   if (has_title)
-    strength =
-        artwork_at ? std::min(seconds_since(*artwork_at, now) / ARTWORK_FADE_SECONDS, 1.0f) : 1;
+    strength = artwork_at
+                   ? std::min(gui::seconds_since(*artwork_at, now) / ARTWORK_FADE_SECONDS, 1.0f)
+                   : 1;
   else if (title_fade.start)
     strength = 1 - title_fade.progress(now);
   const float glow = play_fade.value(now);
 
   if (play_fade.changing(now) || title_fade.changing(now) ||
-      (title_changed_at && seconds_since(*title_changed_at, now) < ENTRANCES_END_SECONDS) ||
-      (artwork_at && seconds_since(*artwork_at, now) < ARTWORK_FADE_SECONDS))
+      (title_changed_at && gui::seconds_since(*title_changed_at, now) < ENTRANCES_END_SECONDS) ||
+      (artwork_at && gui::seconds_since(*artwork_at, now) < ARTWORK_FADE_SECONDS))
     window.request_animation_frame();
 
   const float side = 148 + std::max(0.0f, window.viewport_size().height - 467) / 2;

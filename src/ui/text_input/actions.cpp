@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "gui/fatal.h"
+#include "error/fatal.h"
 
 namespace halcyra::ui::text_input {
 
@@ -58,8 +58,7 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
 
 void bind_keys(gui::AppContext& cx) {
   for (std::vector<gui::BindingSpec>& batch : key_bindings())
-    if (auto added = cx.bind_keys(std::move(batch)); !added)
-      gui::detail::fatal(added.error().full());
+    if (auto added = cx.bind_keys(std::move(batch)); !added) fatal(added.error().full());
 }
 
 }  // namespace halcyra::ui::text_input

@@ -12,17 +12,11 @@ constexpr float DECAY = 11.0f;
 constexpr float DAMPED_OMEGA = 16.703293f;
 constexpr float SINE_WEIGHT = 0.65855277f;
 
-// Seconds since `start`, never negative.
-float elapsed(gui::TimePoint start, gui::TimePoint now) {
-  if (now < start) return 0;
-  return static_cast<float>(std::chrono::duration<double>(now - start).count());
-}
-
 }  // namespace
 
 float SpringValue::value(gui::TimePoint now) const {
   if (!start) return target;
-  float t = elapsed(*start, now);
+  float t = gui::seconds_since(*start, now);
   if (t / SPRING_SECONDS >= 1) return target;
   float response = 1 - std::exp(-DECAY * t) *
                            (std::cos(DAMPED_OMEGA * t) + SINE_WEIGHT * std::sin(DAMPED_OMEGA * t));
@@ -30,7 +24,7 @@ float SpringValue::value(gui::TimePoint now) const {
 }
 
 bool SpringValue::is_moving(gui::TimePoint now) const {
-  return start && elapsed(*start, now) / SPRING_SECONDS < 1;
+  return start && gui::seconds_since(*start, now) / SPRING_SECONDS < 1;
 }
 
 void SpringValue::set(float x, gui::TimePoint now) {

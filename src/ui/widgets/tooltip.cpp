@@ -13,9 +13,7 @@ namespace {
 
 // Fade progress 0..1 since `created`; a clock reading earlier counts as no time passed.
 float fade_progress(gui::TimePoint created, gui::TimePoint now) {
-  if (now < created) return 0;
-  float seconds = static_cast<float>(std::chrono::duration<double>(now - created).count());
-  return std::min(seconds / TOOLTIP_FADE_SECONDS, 1.0f);
+  return std::min(gui::seconds_since(created, now) / TOOLTIP_FADE_SECONDS, 1.0f);
 }
 
 }  // namespace
