@@ -8,11 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "audio/decode/plain.h"
-#include "audio/hls/hls.h"
-#include "audio/hls/play.h"
 #include "audio/output/output.h"
 #include "audio/sentence.h"
+#include "audio/stream.h"
 #include "logging/logging.h"
 
 namespace halcyra::audio {
@@ -62,8 +60,7 @@ void run_stream(std::uint64_t id, const std::string& url, decode::PcmSink sink, 
   const TitleCallback on_title = [&events, id](std::string title) {
     events.send({id, Event::title(std::move(title))});
   };
-  auto result =
-      is_hls_url(url) ? hls::play(url, sink, on_title) : decode::play_plain(url, sink, on_title);
+  auto result = play_stream(url, sink, on_title);
   { auto closed = std::move(sink); }  // lets the sample source play out and end
 
   if (result) {

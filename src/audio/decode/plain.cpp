@@ -9,7 +9,6 @@
 
 #include "audio/decode/codec.h"
 #include "audio/decode/decode_stream.h"
-#include "audio/hls/play.h"
 #include "audio/icy/icy.h"
 #include "audio/media/media.h"
 #include "audio/reader.h"
@@ -94,21 +93,25 @@ std::optional<std::string> extension_hint(std::string_view url) {
   return extension;
 }
 
-Result<void> play_plain(const std::string& url, PcmSink& sink, const TitleCallback& on_title) {
+Result<http::Response> request_plain(const std::string& url) {
   auto response = http::stream_client::CLIENT->get(url, {{"Icy-MetaData", "1"}});
   if (!response) return fail(std::move(response.error()));
-  if (auto status = response->error_for_status(); !status) return status;
+  if (auto status = response->error_for_status(); !status) return fail(std::move(status.error()));
+  return response;
+}
 
-  const auto type = content_type(*response);
-  if (type && type->contains("mpegurl")) {
-    const std::string final_url = response->url();
-    { auto closed = std::move(*response); }
-    return hls::play(final_url, sink, on_title);
-  }
-  const auto hint = extension_hint(response->url());
-  const std::size_t interval = icy::metaint(*response).value_or(0);
+bool answers_playlist(const http::Response& response) {
+  const auto type = content_type(response);
+  return type && type->contains("mpegurl");
+}
 
-  icy::IcyReader<http::Response> icy(std::move(*response), interval, on_title);
+Result<void> play_plain(http::Response response, PcmSink& sink, const TitleCallback& on_title) {
+  const std::string url = response.url();
+  const auto type = content_type(response);
+  const auto hint = extension_hint(url);
+  const std::size_t interval = icy::metaint(response).value_or(0);
+
+  icy::IcyReader<http::Response> icy(std::move(response), interval, on_title);
   auto head = probe(icy, sink);
   if (!head) return fail(std::move(head.error()));
   const Codec codec = choose_codec(type, *head);

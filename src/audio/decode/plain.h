@@ -1,6 +1,6 @@
 #pragma once
-// The road of every stream address that is not an HLS playlist by its path: the request, ICY
-// metadata, the codec choice, decoding and the hand-off of the samples.
+// The plain road of a stream: the request, ICY metadata, the codec choice, decoding and the
+// hand-off of the samples. Which road a station takes is `play_stream`'s choice.
 
 #include <optional>
 #include <string>
@@ -9,16 +9,19 @@
 #include "audio/decode/pcm_sink.h"
 #include "audio/title.h"
 #include "error/error.h"
-
-namespace halcyra::http {
-class Response;
-}
+#include "http/http.h"
 
 namespace halcyra::audio::decode {
 
-// Plays `url` until the stream ends (success), the session stops (Stopped) or it fails.
-// A server that answers with a playlist ("mpegurl") is handed to the HLS player.
-Result<void> play_plain(const std::string& url, PcmSink& sink, const TitleCallback& on_title);
+// Asks for `url` with ICY metadata; an error status fails it.
+Result<http::Response> request_plain(const std::string& url);
+
+// True when the server answered with a playlist ("mpegurl") instead of audio.
+bool answers_playlist(const http::Response& response);
+
+// Plays the answer of `request_plain` until the stream ends (success), the session stops
+// (Stopped) or it fails.
+Result<void> play_plain(http::Response response, PcmSink& sink, const TitleCallback& on_title);
 
 // The "Content-Type" header when every byte of it is visible ASCII or a tab.
 std::optional<std::string> content_type(const http::Response& response);

@@ -9,6 +9,7 @@
 
 #include "audio/icy_body.h"
 #include "audio/pcm_collector.h"
+#include "audio/stream.h"
 #include "support/http_server.h"
 #include "support/tone_media.h"
 
@@ -31,7 +32,7 @@ struct Played {
 
 Played play(const std::string& url, PcmCollector& collector) {
   Played out;
-  out.result = play_plain(url, collector.sink(), [&](std::string t) { out.titles.push_back(t); });
+  out.result = play_stream(url, collector.sink(), [&](std::string t) { out.titles.push_back(t); });
   out.pcm = collector.take();
   return out;
 }
