@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "error/error.h"
+#include "version/version.h"
 
 namespace halcyra::http {
 
-inline constexpr std::string_view USER_AGENT = "halcyra/0.6.6";
+inline constexpr std::string_view USER_AGENT = "halcyra/" HALCYRA_VERSION;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 

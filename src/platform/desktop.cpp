@@ -5,7 +5,7 @@
 #include "gui/appearance.h"
 #include "gui/menu.h"
 #include "gui/open_url.h"
-#include "update_check/version.h"
+#include "version/version.h"
 
 namespace halcyra::platform::imp {
 
@@ -26,7 +26,7 @@ void set_dark_appearance(bool dark) {
 }
 
 void show_about_panel() {
-  if (has_widgets_application()) gui::show_about_dialog("Halcyra", update_check::RUNNING_VERSION);
+  if (has_widgets_application()) gui::show_about_dialog("Halcyra", VERSION);
 }
 
 void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::MenuSet> menus) {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "text/text.h"
+#include "version/version.h"
 
 namespace halcyra::update_check {
 
@@ -42,7 +43,7 @@ std::optional<std::string> version_in_answer(std::string_view answer) {
 }
 
 bool is_newer(std::string_view text) {
-  static const Version running = *parse(RUNNING_VERSION);
+  static const Version running = *parse(VERSION);
   auto version = parse(text);
   return version && *version > running;
 }

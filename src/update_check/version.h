@@ -10,9 +10,6 @@
 
 namespace halcyra::update_check {
 
-// The version of this program.
-inline constexpr std::string_view RUNNING_VERSION = "0.6.6";
-
 struct Version {
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
@@ -27,7 +24,7 @@ std::optional<Version> parse(std::string_view text);
 // The release server's answer trimmed and without its leading 'v's, when that is a version.
 std::optional<std::string> version_in_answer(std::string_view answer);
 
-// True when `text` is a version newer than RUNNING_VERSION.
+// True when `text` is a version newer than this program's.
 bool is_newer(std::string_view text);
 
 }  // namespace halcyra::update_check
