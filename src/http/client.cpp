@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "http/http.h"
+#include "http/url.h"
 #include "text/text.h"
 
 namespace halcyra::http {
@@ -23,21 +24,6 @@ constexpr std::size_t PAUSE_AT = 256 * 1024;
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// The scheme of `url` in lower case, or empty when it cannot be parsed.
-std::string scheme_of(const std::string& url) {
-  std::string scheme;
-  CURLU* parsed = curl_url();
-  char* part = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
-    scheme = part;
-    scheme = text::ascii_lower(scheme);
-  }
-  curl_free(part);
-  curl_url_cleanup(parsed);
-  return scheme;
 }
 
 Error client_error(CURLcode code, const char* detail) {
@@ -132,7 +118,7 @@ class Transfer {
     // libcurl reads only the lower-case http_proxy for http addresses.
     const char* lower = std::getenv("http_proxy");
     const char* upper = std::getenv("HTTP_PROXY");
-    if (scheme_of(url) == "http" && (!lower || !*lower) && upper && *upper)
+    if (url_scheme(url).value_or("") == "http" && (!lower || !*lower) && upper && *upper)
       curl_easy_setopt(easy_, CURLOPT_PROXY, upper);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
@@ -356,7 +342,7 @@ Result<Response> Client::get(std::string_view url, const Headers& headers,
                              Deadline deadline) const {
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
-    if (std::string scheme = scheme_of(target); scheme != "http" && scheme != "https")
+    if (std::string scheme = url_scheme(target).value_or(""); scheme != "http" && scheme != "https")
       return fail(Error(Error::Kind::HttpOther,
                         fmt::format("refused URL scheme \"{}\" (only http and https)", scheme)));
     auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline);

@@ -1,12 +1,11 @@
 #include "song_info/text.h"
 
-#include <curl/curl.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <memory>
 
+#include "http/url.h"
 #include "station/text.h"
 #include "text/text.h"
 
@@ -49,8 +48,7 @@ bool is_alphanumeric(UChar32 c) {
 
 std::string with_query(std::string_view base, std::string_view key, std::string_view value) {
   std::string out(base);
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, out.c_str(), 0) != CURLUE_OK) return out;
+  if (!http::is_url(base)) return out;
   // The pair goes at the end of the query, before any fragment.
   const std::size_t fragment = std::min(out.find('#'), out.size());
   const std::size_t query = out.find('?');

@@ -1,7 +1,5 @@
 #include "audio/decode/plain.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "audio/media/media.h"
 #include "audio/reader.h"
 #include "http/http.h"
+#include "http/url.h"
 #include "logging/logging.h"
 #include "text/text.h"
 
@@ -76,16 +75,9 @@ std::optional<std::string> content_type(const http::Response& response) {
 }
 
 std::optional<std::string> extension_hint(std::string_view url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-  if (!parsed ||
-      curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
-    return std::nullopt;
-  char* raw = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_PATH, &raw, 0) != CURLUE_OK) return std::nullopt;
-  const std::string path(raw);
-  curl_free(raw);
-  if (!path.starts_with('/')) return std::nullopt;
-  const std::string_view segment = std::string_view(path).substr(path.rfind('/') + 1);
+  const auto path = http::url_path(url);
+  if (!path || !path->starts_with('/')) return std::nullopt;
+  const std::string_view segment = std::string_view(*path).substr(path->rfind('/') + 1);
   const auto dot = segment.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   std::string extension(segment.substr(dot + 1));

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "audio/hls/playlist.h"
-#include "audio/hls/url.h"
 #include "http/http.h"
+#include "http/url.h"
 
 namespace halcyra::audio::hls {
 namespace {
@@ -51,7 +51,7 @@ Result<PlaylistText> fetch_media_playlist(std::string_view url, http::Deadline d
     if (playlist->text.find(STREAM_INF) == std::string::npos) return playlist;
     const auto variant = first_variant(playlist->text);
     if (!variant) return fail(Error::other("empty master playlist"));
-    auto resolved = resolve_url(playlist->url, *variant);
+    auto resolved = http::resolve_url(playlist->url, *variant);
     if (!resolved) return fail(std::move(resolved.error()));
     if (masters > MAX_NESTED_MASTERS) return fail(Error::other("too many nested playlists"));
     next = std::move(*resolved);

@@ -4,26 +4,26 @@
 #include "audio/hls/id3.h"
 #include "audio/hls/playlist.h"
 #include "audio/hls/segment.h"
-#include "audio/hls/url.h"
 #include "audio/title.h"
+#include "http/url.h"
 
 namespace halcyra::audio {
 
 bool is_hls_url(std::string_view url) {
-  const auto path = hls::url_path(url);
+  const auto path = http::url_path(url);
   return path && path->size() > 4 && path->ends_with(".m3u8");
 }
 
 namespace hls {
 
 std::optional<std::string> fetch_stream_title(std::string_view url) {
-  if (!url_path(url)) return std::nullopt;
+  if (!http::is_url(url)) return std::nullopt;
   const http::Deadline deadline = std::chrono::steady_clock::now() + PROBE_DEADLINE;
   const auto media = fetch_media_playlist(url, deadline);
   if (!media) return std::nullopt;
   const MediaPlaylist playlist = MediaPlaylist::parse(media->text);
   if (playlist.segments.empty()) return std::nullopt;
-  const auto segment_url = resolve_url(media->url, playlist.segments.back());
+  const auto segment_url = http::resolve_url(media->url, playlist.segments.back());
   if (!segment_url) return std::nullopt;
   const auto segment = fetch_bytes(*segment_url, deadline);
   if (!segment) return std::nullopt;

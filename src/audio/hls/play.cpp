@@ -8,7 +8,7 @@
 #include "audio/hls/id3.h"
 #include "audio/hls/playlist.h"
 #include "audio/hls/segment.h"
-#include "audio/hls/url.h"
+#include "http/url.h"
 
 namespace halcyra::audio::hls {
 namespace {
@@ -50,7 +50,7 @@ Result<void> handle_pes(const Pes& pes, decode::AacDecoder& decoder, decode::Pcm
 }
 
 Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallback& on_title) {
-  if (auto parsed = url_path(url); !parsed) return fail(std::move(parsed.error()));
+  if (auto parsed = http::url_path(url); !parsed) return fail(std::move(parsed.error()));
   auto playlist = fetch_media_playlist(url);
   if (!playlist) return fail(std::move(playlist.error()));
   auto decoder = decode::AacDecoder::open();
@@ -66,7 +66,7 @@ Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallba
       const std::uint64_t sequence = media.sequence_of(i);
       if (sequence < start) continue;
       if (sink.stop_requested()) return fail(decode::Stopped{});
-      auto segment_url = resolve_url(playlist->url, media.segments[i]);
+      auto segment_url = http::resolve_url(playlist->url, media.segments[i]);
       if (!segment_url) return fail(std::move(segment_url.error()));
       auto segment = fetch_bytes(*segment_url);
       if (!segment) return fail(std::move(segment.error()));

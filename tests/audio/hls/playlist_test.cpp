@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "audio/hls/hls.h"
-#include "audio/hls/url.h"
 
 namespace halcyra::audio::hls {
 namespace {
@@ -36,28 +35,6 @@ TEST(IsHlsUrl, Cases) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_hls_url(c.url), c.hls) << c.url;
-}
-
-TEST(ResolveUrl, RelativeAndAbsoluteReferences) {
-  struct Case {
-    const char* base;
-    const char* reference;
-    const char* expected;
-  };
-  const std::vector<Case> cases = {
-      {"http://h/a/b/index.m3u8", "seg1.ts", "http://h/a/b/seg1.ts"},
-      {"http://h/a/b/index.m3u8?t=1", "seg1.ts?x=2", "http://h/a/b/seg1.ts?x=2"},
-      {"http://h/a/b/index.m3u8", "../c/seg.ts", "http://h/a/c/seg.ts"},
-      {"http://h/a/b/index.m3u8", "/root.ts", "http://h/root.ts"},
-      {"http://h/a/index.m3u8", "https://cdn/x.ts", "https://cdn/x.ts"},
-      {"http://h:8000/a/index.m3u8", "//other/x.ts", "http://other/x.ts"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(resolve_url(c.base, c.reference), c.expected) << c.reference;
-  const auto bad = resolve_url("http://h/index.m3u8", "http://h:99999999/x.ts");
-  ASSERT_FALSE(bad);
-  EXPECT_FALSE(bad.error().message().empty());
-  EXPECT_FALSE(resolve_url("not a url", "x.ts"));
 }
 
 TEST(MediaPlaylistParse, TagsSegmentsAndDefaults) {

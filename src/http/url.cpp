@@ -1,10 +1,12 @@
-#include "audio/hls/url.h"
+#include "http/url.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-namespace halcyra::audio::hls {
+#include "text/text.h"
+
+namespace halcyra::http {
 namespace {
 
 struct UrlDeleter {
@@ -16,7 +18,6 @@ Error parser_error(CURLUcode code) {
   return Error::other(curl_url_strerror(code));
 }
 
-// Any scheme is a URL; whether it can be fetched is the HTTP client's question.
 constexpr unsigned PARSE_FLAGS = CURLU_NON_SUPPORT_SCHEME;
 
 Result<void> set_url(CURLU* url, std::string_view text) {
@@ -44,6 +45,18 @@ Result<UrlHandle> parsed(std::string_view text) {
 
 }  // namespace
 
+bool is_url(std::string_view text) {
+  return parsed(text).has_value();
+}
+
+Result<std::string> url_scheme(std::string_view url) {
+  auto handle = parsed(url);
+  if (!handle) return fail(std::move(handle.error()));
+  auto scheme = get_part(handle->get(), CURLUPART_SCHEME);
+  if (scheme) *scheme = text::ascii_lower(*scheme);
+  return scheme;
+}
+
 Result<std::string> url_path(std::string_view url) {
   auto handle = parsed(url);
   if (!handle) return fail(std::move(handle.error()));
@@ -58,4 +71,4 @@ Result<std::string> resolve_url(std::string_view base, std::string_view referenc
   return get_part(handle->get(), CURLUPART_URL);
 }
 
-}  // namespace halcyra::audio::hls
+}  // namespace halcyra::http
