@@ -19,11 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::shared_ptr<spdlog::logger>& log() {
-  static const auto logger = logging::get("halcyra::audio");
-  return logger;
-}
-
 // Waits until the sample source has played every chunk; false when the session stops first.
 bool wait_until_played(const source::Status& status, const decode::StopFlag& stop) {
   for (;;) {
@@ -69,7 +64,7 @@ void run_stream(std::uint64_t id, const std::string& url, decode::PcmSink sink, 
   }
   const Error& error = result.error();
   if (error.kind() == Error::Kind::Stopped) return;
-  log()->warn("stream {} failed: {}", url, error.full());
+  logging::logger<"halcyra::audio">().warn("stream {} failed: {}", url, error.full());
   const std::string sentence = user_sentence(error);
   if (!stop->load()) events.send({id, Event::error(sentence)});
 }
@@ -106,7 +101,7 @@ void Engine::stop() {
   if (!session_) return;
   Session session = std::move(*session_);
   session_.reset();
-  log()->debug("stopping session {}", session.id);
+  logging::logger<"halcyra::audio">().debug("stopping session {}", session.id);
   session.stop->store(true);
   session.player->stop();
   session.status->active.store(false);

@@ -24,8 +24,7 @@ void finish_load(gui::AppContext& cx, const std::string& url, bool keep_alpha,
   if (result) {
     entry.state = Entry::Ready{std::move(*result)};
   } else {
-    static const auto log = logging::get("halcyra::images");
-    log->debug("image {}: {}", url, result.error().full());
+    logging::logger<"halcyra::images">().debug("image {}: {}", url, result.error().full());
     entry.state = Entry::Failed{};
   }
   std::vector<Loaded> evicted;

@@ -56,9 +56,8 @@ Result<Loaded> load(std::string_view url, bool keep_alpha) {
       auto loaded = prepare(*cached, keep_alpha);
       if (loaded) return loaded;
       // A file cut short by an interrupted write, or otherwise spoilt: fetch it anew.
-      static const auto log = logging::get("halcyra::images");
-      log->debug("cached image {} is unusable, downloading it again: {}", url,
-                 loaded.error().full());
+      logging::logger<"halcyra::images">().debug(
+          "cached image {} is unusable, downloading it again: {}", url, loaded.error().full());
     }
   }
   auto bytes = download(url);

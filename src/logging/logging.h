@@ -3,11 +3,12 @@
 // "halcyra.log" in $XDG_STATE_HOME/Halcyra (default ~/.local/state), the previous run's
 // file kept beside it as "halcyra.old.log".
 //
-//   static const auto log = halcyra::logging::get("halcyra::audio");
-//   log->info("playing {}", url);
+//   logging::logger<"halcyra::audio">().info("playing {}", url);
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -18,7 +19,23 @@ namespace halcyra::logging {
 void init();
 
 // The logger of a module-path target such as "halcyra::audio", made on first use. Before
-// `init` its records go to standard error under the default filter. Thread-safe.
+// `init` its records go to standard error under the default filter. Thread-safe. Modules
+// reach theirs through `logger`; tests look one up here to watch its records.
 std::shared_ptr<spdlog::logger> get(std::string_view target);
+
+// A target name known at compile time: the argument of `logger`.
+template <std::size_t N>
+struct TargetName {
+  consteval TargetName(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  std::string_view view() const { return {chars, N - 1}; }
+  char chars[N]{};
+};
+
+// How a module reaches its logger: looked up once per target and kept. Thread-safe.
+template <TargetName Target>
+spdlog::logger& logger() {
+  static const std::shared_ptr<spdlog::logger> kept = get(Target.view());
+  return *kept;
+}
 
 }  // namespace halcyra::logging

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   halcyra::gui::App app(argc, argv);
   // A second launch brings the running instance to the front instead of starting again.
   if (halcyra::platform::raise_running_instance()) {
-    halcyra::logging::get("halcyra")->info("raised the running instance");
+    halcyra::logging::logger<"halcyra">().info("raised the running instance");
     return 0;
   }
   return app.run(halcyra::shell::start_window_app);

@@ -84,7 +84,7 @@ void start_window_app(gui::AppContext& cx) {
                                           build_main_window);
   if (!opened) fatal("open window: " + opened.error().full());
   (*opened)->driver().on_next_frame(
-      [](gui::AppContext&) { logging::get("halcyra")->debug("first frame drawn"); });
+      [](gui::AppContext&) { logging::logger<"halcyra">().debug("first frame drawn"); });
   cx.set_global(MainWindow{std::move(*opened)});
 }
 

@@ -18,11 +18,6 @@ namespace halcyra::player {
 
 namespace {
 
-const auto& log() {
-  static const auto logger = logging::get("halcyra::player");
-  return logger;
-}
-
 const QString OBJECT_PATH = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString ROOT = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PLAYER = QStringLiteral("org.mpris.MediaPlayer2.Player");
@@ -218,7 +213,7 @@ struct MprisBridge::Impl {
 std::unique_ptr<MprisBridge> MprisBridge::connect(std::string_view instance,
                                                   BridgeHandlers handlers) {
   if (!QCoreApplication::instance()) {
-    log()->warn("no Now Playing bridge: no Qt application");
+    logging::logger<"halcyra::player">().warn("no Now Playing bridge: no Qt application");
     return nullptr;
   }
   static std::atomic<int> connections{0};
@@ -233,8 +228,9 @@ std::unique_ptr<MprisBridge> MprisBridge::connect(std::string_view instance,
           ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, impl->connection_name)
           : QDBusConnection::connectToBus(address, impl->connection_name);
   if (!impl->connection->isConnected()) {
-    log()->info("no Now Playing bridge: no session bus ({})",
-                impl->connection->lastError().message().toStdString());
+    logging::logger<"halcyra::player">().info(
+        "no Now Playing bridge: no session bus ({})",
+        impl->connection->lastError().message().toStdString());
     impl->connection.reset();
     return nullptr;
   }
@@ -243,12 +239,14 @@ std::unique_ptr<MprisBridge> MprisBridge::connect(std::string_view instance,
   impl->thread.setObjectName(QStringLiteral("halcyra-mpris"));
   impl->thread.start();
   if (!impl->connection->registerVirtualObject(OBJECT_PATH, impl->service.get())) {
-    log()->warn("no Now Playing bridge: cannot register {}", OBJECT_PATH.toStdString());
+    logging::logger<"halcyra::player">().warn("no Now Playing bridge: cannot register {}",
+                                              OBJECT_PATH.toStdString());
     return nullptr;
   }
   if (!impl->connection->registerService(impl->service_name)) {
-    log()->warn("no Now Playing bridge: cannot own {}: {}", impl->service_name.toStdString(),
-                impl->connection->lastError().message().toStdString());
+    logging::logger<"halcyra::player">().warn(
+        "no Now Playing bridge: cannot own {}: {}", impl->service_name.toStdString(),
+        impl->connection->lastError().message().toStdString());
     return nullptr;
   }
   return std::unique_ptr<MprisBridge>(new MprisBridge(std::move(impl)));

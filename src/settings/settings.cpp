@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::shared_ptr<spdlog::logger>& logger() {
-  static const auto log = logging::get("halcyra::settings");
-  return log;
-}
-
 std::string system_error_text(int error) {
   return std::generic_category().message(error);
 }
@@ -73,8 +68,8 @@ bool write_file(const fs::path& file, std::string_view bytes) {
 // letting the next save overwrite it.
 Settings start_over(const fs::path& file, const Error& reason) {
   fs::path kept = fs::path(file).replace_extension("invalid.json");
-  logger()->warn("can't read {}: {}; starting over, keeping it as {}", file.string(), reason.full(),
-                 kept.string());
+  logging::logger<"halcyra::settings">().warn("can't read {}: {}; starting over, keeping it as {}",
+                                              file.string(), reason.full(), kept.string());
   std::error_code ignored;
   fs::rename(file, kept, ignored);
   return Settings::defaults();
@@ -111,7 +106,8 @@ void Settings::save_to(const fs::path& file) const {
   fs::create_directories(file.parent_path(), ignored);
   auto bytes = encode(*this);
   if (!bytes) {
-    logger()->error("failed to encode settings: {}", bytes.error().full());
+    logging::logger<"halcyra::settings">().error("failed to encode settings: {}",
+                                                 bytes.error().full());
     return;
   }
   fs::path temporary = fs::path(file).replace_extension("json.tmp");

@@ -37,7 +37,7 @@ std::vector<BundledTheme> build_theme_list(std::span<const std::string_view> fil
   for (std::string_view text : files) {
     auto file = parse_theme_file(text);
     if (!file) {
-      logging::get("halcyra::theme")->error("failed to parse theme: {}", file.error().full());
+      logging::logger<"halcyra::theme">().error("failed to parse theme: {}", file.error().full());
       continue;
     }
     for (ThemeConfig& config : file->themes) {

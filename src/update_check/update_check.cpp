@@ -14,15 +14,14 @@ bool switched_on(const gui::AppContext& cx) {
 }
 
 gui::Task<void> check_pass(gui::AppContext cx, std::string server) {
-  static const auto log = logging::get("halcyra::update_check");
   auto fetch = [server] { return fetch_latest(server); };
   std::optional<std::string> latest = co_await cx.background().run(std::move(fetch));
   if (!latest) {
-    log->debug("update check failed");
+    logging::logger<"halcyra::update_check">().debug("update check failed");
     co_return;
   }
   if (!is_newer(*latest)) co_return;
-  log->info("version {} is available", *latest);
+  logging::logger<"halcyra::update_check">().info("version {} is available", *latest);
   cx.update([&](gui::AppContext& cx) {
     cx.update_global<UpdateCheck>(
         [&](UpdateCheck& check, gui::AppContext&) { check.newer_version = *latest; });

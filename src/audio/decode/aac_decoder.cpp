@@ -131,8 +131,8 @@ Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
           aacDecoder_DecodeFrame(handle_.get(), pcm_.data(), static_cast<INT>(pcm_.size()), 0);
       if (e == AAC_DEC_TRANSPORT_SYNC_ERROR || e == AAC_DEC_NOT_ENOUGH_BITS) break;
       if (e != AAC_DEC_OK) {
-        static const auto log = logging::get("halcyra::audio::decode");
-        log->debug("AAC frame skipped: {}", aac_error_description(e));
+        logging::logger<"halcyra::audio::decode">().debug("AAC frame skipped: {}",
+                                                          aac_error_description(e));
         // A bad frame is used up; the frames behind it are still waiting in the library.
         if (IS_DECODE_ERROR(e)) continue;
         break;

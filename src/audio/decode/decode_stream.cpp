@@ -65,8 +65,7 @@ Result<void> decode_other(media::ByteSource& source, const std::optional<std::st
     if (!sent) {
       auto& e = sent.error();
       if (e.kind == media::ErrorKind::DecodeError) {
-        static const auto log = logging::get("halcyra::audio::decode");
-        log->debug("frame skipped: {}", e.error.full());
+        logging::logger<"halcyra::audio::decode">().debug("frame skipped: {}", e.error.full());
         continue;
       }
       if (e.kind == media::ErrorKind::UnexpectedEnd) return sink.flush();

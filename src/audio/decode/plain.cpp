@@ -107,8 +107,8 @@ Result<void> play_plain(http::Response response, PcmSink& sink, const TitleCallb
   auto head = probe(icy, sink);
   if (!head) return fail(std::move(head.error()));
   const Codec codec = choose_codec(type, *head);
-  static const auto log = logging::get("halcyra::audio");
-  log->info("playing {} ({}, {}, metaint {})", url, codec_name(codec), debug_text(type), interval);
+  logging::logger<"halcyra::audio">().info("playing {} ({}, {}, metaint {})", url,
+                                           codec_name(codec), debug_text(type), interval);
 
   StreamReader reader(std::move(*head), icy);
   ReaderSource source(reader);

@@ -33,7 +33,6 @@ constexpr std::size_t PROBE_MAX = 1 << 20;
 // frames in a row are evidence enough.
 constexpr int ACCEPTED_SCORE = AVPROBE_SCORE_EXTENSION / 2;
 constexpr const char* DEMUXERS = "mp3,flac,ogg,wav";
-constexpr std::string_view LOG_TARGET = "halcyra::audio::media";
 
 bool allowed_codec(AVCodecID id) {
   switch (id) {
@@ -76,9 +75,9 @@ spdlog::level::level_enum spdlog_level(int av_level) {
 
 // FFmpeg writes lines in pieces; each thread collects its own until the line feed.
 void log_to_logger(void* context, int av_level, const char* format, va_list args) {
-  static const auto logger = logging::get(LOG_TARGET);
+  spdlog::logger& logger = logging::logger<"halcyra::audio::media">();
   const auto level = spdlog_level(av_level);
-  if (!logger->should_log(level)) return;
+  if (!logger.should_log(level)) return;
   thread_local std::string pending;
   thread_local int print_prefix = 1;
   std::array<char, 1024> line{};
@@ -86,7 +85,7 @@ void log_to_logger(void* context, int av_level, const char* format, va_list args
   pending += line.data();
   if (pending.empty() || pending.back() != '\n') return;
   pending.pop_back();
-  logger->log(level, "{}", pending);
+  logger.log(level, "{}", pending);
   pending.clear();
 }
 
