@@ -20,7 +20,7 @@ SANITIZE_TARGETS ?= engine_test sentence_test decode_test hls_play_test hls_fetc
   radio_player_test soak_test gui_runtime_test gui_app_test http_test test_server_test \
   monitor_test monitor_probe_test
 
-.PHONY: run test build deps bench clean test-asan test-tsan
+.PHONY: run test build deps bench clean test-asan test-tsan format-check
 
 deps:
 	@bash scripts/install-deps
@@ -48,6 +48,10 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=thread
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
 	bash scripts/run-tests $(TSAN_DIR) $(if $(SANITIZE_LABELS),-L '$(SANITIZE_LABELS)')
+
+# Every tracked C++ file as clang-format (the repository's .clang-format) would write it.
+format-check: deps
+	git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
 
 bench: build
 	bash scripts/run-benchmarks $(BUILD_DIR)

@@ -2,8 +2,7 @@
 
 namespace halcyra {
 
-Error::Error(Kind kind, std::string message)
-    : frames_{Frame{std::move(message), kind, false, 0}} {}
+Error::Error(Kind kind, std::string message) : frames_{Frame{std::move(message), kind, false, 0}} {}
 
 Error Error::http_status(int code, std::string message) {
   Error e(Kind::HttpStatus, std::move(message));
@@ -17,7 +16,9 @@ Error Error::context(std::string phrase) && {
   return std::move(*this);
 }
 
-Error Error::context(std::string phrase) const& { return Error(*this).context(std::move(phrase)); }
+Error Error::context(std::string phrase) const& {
+  return Error(*this).context(std::move(phrase));
+}
 
 Error Error::caused_by(Error cause) && {
   for (Frame& f : cause.frames_) frames_.push_back(std::move(f));
@@ -37,9 +38,13 @@ Error Error::into_io() && {
   return std::move(*this);
 }
 
-Error::Kind Error::kind() const { return frames_.front().kind; }
+Error::Kind Error::kind() const {
+  return frames_.front().kind;
+}
 
-int Error::http_status() const { return frames_.front().http_status; }
+int Error::http_status() const {
+  return frames_.front().http_status;
+}
 
 bool Error::has_cause(Kind kind) const {
   for (const Frame& f : frames_)

@@ -75,6 +75,8 @@ template <typename T>
 using Result = std::expected<T, Error>;
 
 // Shorthand for the failing branch: `return fail(Error::io("..."));`
-inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<Error> fail(Error error) {
+  return std::unexpected(std::move(error));
+}
 
 }  // namespace halcyra

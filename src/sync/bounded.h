@@ -30,7 +30,8 @@ template <typename T>
 class BoundedRing {
  public:
   explicit BoundedRing(std::size_t capacity) : capacity_(capacity), slots_(capacity) {
-    for (std::size_t i = 0; i < capacity; ++i) slots_[i].seq.store(2 * i, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < capacity; ++i)
+      slots_[i].seq.store(2 * i, std::memory_order_relaxed);
   }
   ~BoundedRing() {
     while (try_pop()) {
@@ -118,7 +119,8 @@ class BoundedSender {
 
   // Sends `item`, waiting while the channel is full for at most `timeout`. On failure the
   // item is returned in the error's second member so the caller can try again.
-  std::optional<std::pair<SendError, T>> send_timeout(T item, std::chrono::nanoseconds timeout) const {
+  std::optional<std::pair<SendError, T>> send_timeout(T item,
+                                                      std::chrono::nanoseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::microseconds(200);
     for (;;) {

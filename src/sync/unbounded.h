@@ -102,7 +102,8 @@ class Receiver {
 
   // Waits until an item arrives, the deadline passes or every sender has gone (items sent
   // before that are still delivered first).
-  std::pair<RecvStatus, std::optional<T>> recv_until(std::chrono::steady_clock::time_point deadline) {
+  std::pair<RecvStatus, std::optional<T>> recv_until(
+      std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(shared_->mutex);
     shared_->ready.wait_until(lock, deadline,
                               [&] { return !shared_->items.empty() || shared_->senders == 0; });
