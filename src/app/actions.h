@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "gui/action.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::app {
 

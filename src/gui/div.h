@@ -9,7 +9,7 @@
 
 #include "gui/element.h"
 #include "gui/element_id.h"
-#include "gui/interactive.h"
+#include "gui/element_input.h"
 #include "gui/scroll.h"
 #include "gui/style.h"
 

@@ -1,6 +1,6 @@
 #include "gui/element.h"
 
-#include "gui/text_element.h"
+#include "gui/text_leaf.h"
 #include "gui/window.h"
 
 namespace halcyra::gui {

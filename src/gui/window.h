@@ -17,13 +17,13 @@
 #include "gui/asset_source.h"
 #include "gui/element.h"
 #include "gui/element_id.h"
-#include "gui/interaction.h"
 #include "gui/layout.h"
 #include "gui/paint.h"
 #include "gui/render_store.h"
 #include "gui/style.h"
 #include "gui/text.h"
 #include "gui/window_host.h"
+#include "gui/window_input.h"
 
 namespace halcyra::gui {
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "gui/context.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::shell {
 

@@ -14,7 +14,7 @@
 #include "main/keys.h"
 #include "main/menus.h"
 #include "platform/main_window.h"
-#include "player/now_playing.h"
+#include "player/now_playing_bridge.h"
 #include "player/radio_player.h"
 #include "settings/settings.h"
 #include "theme/bundled.h"

@@ -8,7 +8,7 @@
 #include "gui/window_host_qt.h"
 #include "platform/main_window.h"
 #include "resize/spring.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::resize {
 

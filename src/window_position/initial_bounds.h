@@ -7,7 +7,7 @@
 
 #include "gui/display.h"
 #include "gui/geometry.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::window_position {
 

@@ -6,7 +6,7 @@
 
 #include "gui/context.h"
 #include "gui/task.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::gui {
 class PlatformWindow;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gui/test_app.h"
-#include "player/engine.h"
-#include "player/now_playing.h"
+#include "player/now_playing_bridge.h"
+#include "player/playback_engine.h"
 #include "player/radio_player.h"
 #include "settings/settings.h"
 #include "support/hls_media.h"

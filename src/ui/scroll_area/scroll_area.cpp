@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gui/div.h"
+#include "gui/element_input.h"
 #include "gui/input.h"
-#include "gui/interactive.h"
 #include "theme/color.h"
 
 namespace halcyra::ui::scroll_area {

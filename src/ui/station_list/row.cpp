@@ -8,7 +8,7 @@
 #include "gui/animation.h"
 #include "gui/canvas.h"
 #include "gui/div.h"
-#include "gui/text_element.h"
+#include "gui/text_leaf.h"
 #include "ui/station_list/station_list.h"
 #include "ui/widgets/widgets.h"
 

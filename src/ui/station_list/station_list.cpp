@@ -9,7 +9,7 @@
 #include "gui/deferred.h"
 #include "gui/div.h"
 #include "gui/style.h"
-#include "gui/text_element.h"
+#include "gui/text_leaf.h"
 #include "gui/view.h"
 #include "settings/settings.h"
 #include "text/text.h"

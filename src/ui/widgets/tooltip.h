@@ -7,8 +7,8 @@
 #include "gui/clock.h"
 #include "gui/context.h"
 #include "gui/element.h"
-#include "gui/interaction.h"
 #include "gui/window.h"
+#include "gui/window_input.h"
 
 namespace halcyra::ui::widgets {
 

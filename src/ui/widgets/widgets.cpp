@@ -11,7 +11,7 @@
 
 #include "gui/image.h"
 #include "gui/paint.h"
-#include "gui/text_element.h"
+#include "gui/text_leaf.h"
 #include "gui/view.h"
 #include "images/images.h"
 #include "ui/widgets/tooltip.h"

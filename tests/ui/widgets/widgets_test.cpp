@@ -12,7 +12,7 @@
 
 #include "gui/canvas.h"
 #include "gui/div.h"
-#include "gui/interaction.h"
+#include "gui/window_input.h"
 #include "http/http.h"
 #include "images/images.h"
 #include "images/picture_bytes.h"

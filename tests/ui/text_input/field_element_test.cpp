@@ -1,7 +1,7 @@
 // The field drawn offscreen in a test window: placeholder, caret, selection, the composing
 // underline, the geometry its paint stores, and the mouse through the window's dispatch.
 
-#include "ui/text_input/text_element.h"
+#include "ui/text_input/field_element.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/text_element.h"
+#include "gui/text_leaf.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ui/text_input/text_element.h"
+#include "ui/text_input/field_element.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gui/interactive.h"
+#include "gui/element_input.h"
 
 #include <algorithm>
 

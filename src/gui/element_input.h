@@ -17,9 +17,9 @@
 #include "gui/dispatch.h"
 #include "gui/focus.h"
 #include "gui/input.h"
-#include "gui/interaction.h"
 #include "gui/scroll.h"
 #include "gui/style.h"
+#include "gui/window_input.h"
 
 namespace halcyra::gui {
 

@@ -1,4 +1,4 @@
-#include "gui/interaction.h"
+#include "gui/window_input.h"
 
 #include <algorithm>
 #include <cmath>
