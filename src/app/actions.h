@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/action.h"
+#include "gui/runtime/action.h"
 #include "settings/window_geometry.h"
 
 namespace halcyra::app {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 #include "settings/window_geometry.h"
 
 namespace halcyra::shell {

@@ -5,9 +5,9 @@
 
 #include "assets/assets.h"
 #include "error/fatal.h"
-#include "gui/display.h"
-#include "gui/view.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/view.h"
+#include "gui/windows/display.h"
+#include "gui/windows/window_host_qt.h"
 #include "images/images.h"
 #include "logging/logging.h"
 #include "main/actions.h"

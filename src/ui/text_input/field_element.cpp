@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/window.h"
+#include "gui/elements/window.h"
 
 namespace halcyra::ui::text_input {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/paint.h"
-#include "gui/text.h"
+#include "gui/elements/element.h"
+#include "gui/elements/paint.h"
+#include "gui/elements/text.h"
+#include "gui/runtime/context.h"
 #include "ui/text_input/text_input.h"
 
 namespace halcyra::ui::text_input {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/deferred.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
+#include "gui/elements/deferred.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 #include "scene.h"
 
 namespace halcyra::gui {
