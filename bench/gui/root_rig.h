@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "gui/context.h"
-#include "gui/window.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
 #include "images/images.h"
 #include "player/player_rig.h"
 #include "settings/settings.h"

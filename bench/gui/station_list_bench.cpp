@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 
 #include "assets/assets.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/testing.h"
-#include "gui/view.h"
+#include "gui/elements/view.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
+#include "gui/testing/testing.h"
 #include "root_rig.h"
 
 namespace halcyra::bench {

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "gui/app.h"
-#include "gui/testing.h"
-#include "gui/view.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/view.h"
+#include "gui/testing/testing.h"
+#include "gui/windows/app.h"
+#include "gui/windows/window_host_qt.h"
 #include "root_rig.h"
 #include "station/sorted.h"
 

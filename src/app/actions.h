@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "gui/action.h"
-#include "settings/window.h"
+#include "gui/runtime/action.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::app {
 

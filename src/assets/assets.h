@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/asset_source.h"
+#include "gui/elements/asset_source.h"
 
 namespace halcyra::assets {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <variant>
 
-#include "gui/context.h"
-#include "gui/render_store.h"
+#include "gui/elements/render_store.h"
+#include "gui/runtime/context.h"
 #include "images/load.h"
 
 namespace halcyra::images {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "error/error.h"
-#include "gui/render_store.h"
+#include "gui/elements/render_store.h"
 
 namespace halcyra::images {
 

@@ -1,7 +1,8 @@
 #include "main/actions.h"
 
 #include "app/actions.h"
-#include "gui/window_host_qt.h"
+#include "gui/input/dispatch.h"
+#include "gui/windows/window_host_qt.h"
 #include "main/menus.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
@@ -62,39 +63,42 @@ void apply_appearance(gui::AppContext& cx, bool is_dark) {
 }
 
 void register_actions(gui::AppContext& cx) {
-  cx.on_action<app::About>(
-      [](const app::About&, gui::AppContext&) { platform::imp::show_about_panel(); });
-  cx.on_action<app::Quit>([](const app::Quit&, gui::AppContext& cx) { cx.quit(); });
+  gui::on_action<app::About>(
+      cx, [](const app::About&, gui::AppContext&) { platform::imp::show_about_panel(); });
+  gui::on_action<app::Quit>(cx, [](const app::Quit&, gui::AppContext& cx) { cx.quit(); });
   // The desktop has no hidden applications: hiding this one hides its window, and there is
   // nothing to do to the others.
-  cx.on_action<app::Hide>(
-      [](const app::Hide&, gui::AppContext& cx) { platform::imp::hide_window(cx); });
-  cx.on_action<app::HideOthers>([](const app::HideOthers&, gui::AppContext&) {});
-  cx.on_action<app::ShowAll>([](const app::ShowAll&, gui::AppContext&) {});
-  cx.on_action<app::CloseWindow>(
-      [](const app::CloseWindow&, gui::AppContext& cx) { close_window(cx); });
-  cx.on_action<app::Minimize>([](const app::Minimize&, gui::AppContext& cx) {
+  gui::on_action<app::Hide>(
+      cx, [](const app::Hide&, gui::AppContext& cx) { platform::imp::hide_window(cx); });
+  gui::on_action<app::HideOthers>(cx, [](const app::HideOthers&, gui::AppContext&) {});
+  gui::on_action<app::ShowAll>(cx, [](const app::ShowAll&, gui::AppContext&) {});
+  gui::on_action<app::CloseWindow>(
+      cx, [](const app::CloseWindow&, gui::AppContext& cx) { close_window(cx); });
+  gui::on_action<app::Minimize>(cx, [](const app::Minimize&, gui::AppContext& cx) {
     if (auto* window = platform::imp::main_window(cx)) window->minimize();
   });
-  cx.on_action<app::TogglePlayOnLaunch>([](const app::TogglePlayOnLaunch&, gui::AppContext& cx) {
-    toggle(cx, &Settings::autoplay);
-    update_menu_checkmarks(cx);
-  });
-  cx.on_action<app::ToggleQuitOnClose>([](const app::ToggleQuitOnClose&, gui::AppContext& cx) {
-    toggle(cx, &Settings::quit_on_close);
-    update_menu_checkmarks(cx);
-  });
-  cx.on_action<app::ToggleCheckForUpdates>(
-      [](const app::ToggleCheckForUpdates&, gui::AppContext& cx) {
+  gui::on_action<app::TogglePlayOnLaunch>(cx,
+                                          [](const app::TogglePlayOnLaunch&, gui::AppContext& cx) {
+                                            toggle(cx, &Settings::autoplay);
+                                            update_menu_checkmarks(cx);
+                                          });
+  gui::on_action<app::ToggleQuitOnClose>(cx,
+                                         [](const app::ToggleQuitOnClose&, gui::AppContext& cx) {
+                                           toggle(cx, &Settings::quit_on_close);
+                                           update_menu_checkmarks(cx);
+                                         });
+  gui::on_action<app::ToggleCheckForUpdates>(
+      cx, [](const app::ToggleCheckForUpdates&, gui::AppContext& cx) {
         toggle(cx, &Settings::check_for_updates);
       });
-  cx.on_action<app::ToggleAlwaysOnTop>([](const app::ToggleAlwaysOnTop&, gui::AppContext& cx) {
-    toggle(cx, &Settings::always_on_top);
-    platform::imp::set_always_on_top(cx, cx.global<Settings>().always_on_top);
-    update_menu_checkmarks(cx);
-  });
-  cx.on_action<app::SelectTheme>(select_theme);
-  cx.on_action<app::SelectWindowRatio>(select_window_ratio);
+  gui::on_action<app::ToggleAlwaysOnTop>(
+      cx, [](const app::ToggleAlwaysOnTop&, gui::AppContext& cx) {
+        toggle(cx, &Settings::always_on_top);
+        platform::imp::set_always_on_top(cx, cx.global<Settings>().always_on_top);
+        update_menu_checkmarks(cx);
+      });
+  gui::on_action<app::SelectTheme>(cx, select_theme);
+  gui::on_action<app::SelectWindowRatio>(cx, select_window_ratio);
 }
 
 }  // namespace halcyra::shell

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "gui/context.h"
-#include "settings/window.h"
+#include "gui/runtime/context.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::shell {
 

@@ -4,6 +4,7 @@
 
 #include "app/actions.h"
 #include "error/fatal.h"
+#include "gui/input/dispatch.h"
 #include "ui/text_input/actions.h"
 
 namespace halcyra::shell {
@@ -44,7 +45,7 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
 void bind_keys(gui::AppContext& cx) {
   ui::text_input::bind_keys(cx);
   for (std::vector<gui::BindingSpec>& batch : key_bindings())
-    if (auto added = cx.bind_keys(std::move(batch)); !added) fatal(added.error().full());
+    if (auto added = gui::bind_keys(cx, std::move(batch)); !added) fatal(added.error().full());
 }
 
 }  // namespace halcyra::shell

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/keymap.h"
+#include "gui/input/keymap.h"
+#include "gui/runtime/context.h"
 
 namespace halcyra::shell {
 

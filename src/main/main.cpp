@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/app.h"
-#include "gui/window_host_qt.h"
+#include "gui/windows/app.h"
+#include "gui/windows/window_host_qt.h"
 #include "http/http.h"
 #include "logging/logging.h"
 #include "main/command_line.h"

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "app/actions.h"
-#include "gui/window_host_qt.h"
+#include "gui/input/dispatch.h"
+#include "gui/windows/window_host_qt.h"
 #include "platform/desktop.h"
 #include "platform/main_window.h"
 #include "settings/settings.h"
@@ -23,7 +24,7 @@ void dispatch(gui::AppContext cx, const gui::Action& action) {
   if (auto* window = platform::imp::main_window(cx)) {
     window->driver().dispatch_action(action);
   } else {
-    cx.update([&action](gui::AppContext& cx) { cx.dispatcher().dispatch_action(action, {}); });
+    cx.update([&action](gui::AppContext& cx) { gui::dispatcher(cx).dispatch_action(action, {}); });
   }
 }
 
@@ -85,7 +86,7 @@ std::vector<gui::Menu> app_menus() {
 
 void set_menus(gui::AppContext& cx) {
   platform::imp::set_main_menu(cx, std::make_unique<gui::MenuSet>(
-                                       app_menus(), cx.dispatcher().keymap(),
+                                       app_menus(), gui::dispatcher(cx).keymap(),
                                        [cx](const gui::Action& action) { dispatch(cx, action); }));
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/menu.h"
+#include "gui/input/menu.h"
+#include "gui/runtime/context.h"
 #include "theme/bundled.h"
 
 namespace halcyra::shell {

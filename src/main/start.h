@@ -3,7 +3,7 @@
 // checkmarks and the update check, then the one main window with the player and the root
 // view. Main thread.
 
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 
 namespace halcyra::shell {
 

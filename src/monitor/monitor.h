@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 #include "monitor/title_cache.h"
 #include "station/station.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/clock.h"
+#include "gui/runtime/clock.h"
 
 namespace halcyra::monitor {
 

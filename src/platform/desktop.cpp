@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "gui/appearance.h"
-#include "gui/menu.h"
-#include "gui/open_url.h"
+#include "gui/input/appearance.h"
+#include "gui/input/menu.h"
+#include "gui/input/open_url.h"
 #include "version/version.h"
 
 namespace halcyra::platform::imp {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/task.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/task.h"
 
 namespace halcyra::gui {
 class MenuSet;

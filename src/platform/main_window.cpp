@@ -4,8 +4,8 @@
 #include <QWindow>
 #include <cmath>
 
-#include "gui/menu.h"
-#include "gui/window_host_qt.h"
+#include "gui/input/menu.h"
+#include "gui/windows/window_host_qt.h"
 #include "platform/desktop.h"
 
 namespace halcyra::platform {

@@ -7,8 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "gui/context.h"
-#include "gui/task.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/geometry.h"
+#include "gui/runtime/task.h"
 
 namespace halcyra::gui {
 class PlatformWindow;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "player/now_playing.h"
+#include "player/now_playing_bridge.h"
 
 namespace halcyra::player {
 

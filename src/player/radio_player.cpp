@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "error/fatal.h"
-#include "gui/channel.h"
+#include "gui/runtime/channel.h"
 #include "player/mpris.h"
 #include "settings/settings.h"
 

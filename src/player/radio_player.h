@@ -14,9 +14,9 @@
 
 #include "audio/event.h"
 #include "audio/source/stream_source.h"
-#include "gui/context.h"
-#include "player/engine.h"
-#include "player/now_playing.h"
+#include "gui/runtime/context.h"
+#include "player/now_playing_bridge.h"
+#include "player/playback_engine.h"
 #include "station/station.h"
 
 namespace halcyra::player {

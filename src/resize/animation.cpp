@@ -4,11 +4,11 @@
 #include <cmath>
 #include <variant>
 
-#include "gui/channel.h"
-#include "gui/window_host_qt.h"
+#include "gui/runtime/channel.h"
+#include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "resize/spring.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::resize {
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "gui/context.h"
-#include "gui/task.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/task.h"
 
 namespace halcyra::resize {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 #include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"

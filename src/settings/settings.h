@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 #include "station/station.h"
 
 namespace halcyra::gui {

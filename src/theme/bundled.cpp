@@ -8,7 +8,7 @@
 
 #include "assets/assets.h"
 #include "error/fatal.h"
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 #include "logging/logging.h"
 #include "settings/settings.h"
 #include "theme/theme_file.h"

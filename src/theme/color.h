@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "gui/color.h"
+#include "gui/elements/color.h"
 
 namespace halcyra::theme {
 

@@ -1,6 +1,6 @@
 #include "theme/morph.h"
 
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 #include "theme/bundled.h"
 
 namespace halcyra::theme {

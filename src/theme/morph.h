@@ -1,7 +1,7 @@
 #pragma once
 // The blend from the colours on screen to the newly selected theme after a theme switch.
 
-#include "gui/clock.h"
+#include "gui/runtime/clock.h"
 #include "theme/theme.h"
 
 namespace halcyra::theme {

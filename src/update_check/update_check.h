@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/context.h"
+#include "gui/runtime/context.h"
 #include "update_check/fetch.h"
 
 namespace halcyra::update_check {

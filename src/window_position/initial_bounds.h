@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "gui/display.h"
-#include "gui/geometry.h"
-#include "settings/window.h"
+#include "gui/runtime/geometry.h"
+#include "gui/windows/display.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::window_position {
 

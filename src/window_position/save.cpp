@@ -1,7 +1,7 @@
 #include "window_position/save.h"
 
-#include "gui/display.h"
-#include "gui/window_host_qt.h"
+#include "gui/windows/display.h"
+#include "gui/windows/window_host_qt.h"
 #include "settings/settings.h"
 
 namespace halcyra::window_position {

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "gui/context.h"
-#include "gui/task.h"
-#include "settings/window.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/task.h"
+#include "settings/window_geometry.h"
 
 namespace halcyra::gui {
 class PlatformWindow;

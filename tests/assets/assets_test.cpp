@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/color.h"
-#include "gui/render_store.h"
+#include "gui/elements/color.h"
+#include "gui/elements/render_store.h"
 
 namespace halcyra::assets {
 namespace {

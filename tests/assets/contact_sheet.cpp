@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "assets/assets.h"
-#include "gui/color.h"
-#include "gui/render_store.h"
+#include "gui/elements/color.h"
+#include "gui/elements/render_store.h"
 #include "theme/bundled.h"
 
 namespace {

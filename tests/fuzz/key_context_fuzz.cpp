@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "gui/key_context.h"
+#include "gui/input/key_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace halcyra::gui;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "gui/keystroke.h"
+#include "gui/input/keystroke.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using halcyra::gui::Keystroke;

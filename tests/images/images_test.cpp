@@ -5,7 +5,7 @@
 
 #include <QImageReader>
 
-#include "gui/test_app.h"
+#include "gui/testing/test_app.h"
 #include "http/http.h"
 #include "images/picture_bytes.h"
 #include "support/hls_media.h"

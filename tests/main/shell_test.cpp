@@ -13,10 +13,11 @@
 #include <map>
 
 #include "app/actions.h"
-#include "gui/appearance.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/input/appearance.h"
+#include "gui/input/dispatch.h"
+#include "gui/testing/test_app.h"
+#include "gui/windows/window_host_qt.h"
 #include "main/actions.h"
 #include "main/keys.h"
 #include "main/menus.h"
@@ -108,7 +109,7 @@ std::optional<std::string> bound(const gui::Keymap& keymap, std::string_view key
 TEST(KeyBindings, PickTheirActionsInTheRootViewsContexts) {
   gui::TestApp app;
   bind_keys(app.cx());
-  const gui::Keymap& keymap = app.cx().dispatcher().keymap();
+  const gui::Keymap& keymap = gui::dispatcher(app.cx()).keymap();
   struct Case {
     std::string_view keystroke;
     std::initializer_list<std::string_view> path;
@@ -151,7 +152,7 @@ TEST(KeyBindings, EscapeInAnEmptySearchFieldFallsThroughToTheRootView) {
   std::vector<gui::KeyContext> path = {*gui::KeyContext::parse("Halcyra stations"),
                                        *gui::KeyContext::parse("TextInput")};
   std::vector<std::string> order;
-  for (const gui::KeyBinding* b : app.cx().dispatcher().keymap().matches(escape, path))
+  for (const gui::KeyBinding* b : gui::dispatcher(app.cx()).keymap().matches(escape, path))
     order.emplace_back(b->action->name());
   EXPECT_EQ(order, (std::vector<std::string>{"text_input::Clear", "halcyra::ShowPlayer"}));
 }
@@ -207,7 +208,8 @@ class Shell : public ::testing::Test {
     if (window) {
       window->driver().dispatch_action(action);
     } else {
-      app.cx().update([&](gui::AppContext& cx) { cx.dispatcher().dispatch_action(action, {}); });
+      app.cx().update(
+          [&](gui::AppContext& cx) { gui::dispatcher(cx).dispatch_action(action, {}); });
     }
     settle();
   }

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "audio/title.h"
-#include "gui/test_app.h"
+#include "gui/testing/test_app.h"
 #include "http/http.h"
 #include "monitor/monitor.h"
 #include "support/http_server.h"

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gui/action.h"
-#include "gui/appearance.h"
-#include "gui/keymap.h"
-#include "gui/menu.h"
-#include "gui/test_app.h"
+#include "gui/input/appearance.h"
+#include "gui/input/keymap.h"
+#include "gui/input/menu.h"
+#include "gui/runtime/action.h"
+#include "gui/testing/test_app.h"
 #include "support/hls_media.h"
 #include "support/scoped_env.h"
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/windows/window_host_qt.h"
 
 namespace halcyra::platform {
 namespace {

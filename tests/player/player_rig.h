@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "gui/test_app.h"
-#include "player/engine.h"
-#include "player/now_playing.h"
+#include "gui/testing/test_app.h"
+#include "player/now_playing_bridge.h"
+#include "player/playback_engine.h"
 #include "player/radio_player.h"
 #include "settings/settings.h"
 #include "support/hls_media.h"

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "resize/spring.h"
 

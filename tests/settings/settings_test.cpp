@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "gui/test_app.h"
+#include "gui/testing/test_app.h"
 #include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "gui/display.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/windows/display.h"
+#include "gui/windows/window_host_qt.h"
 #include "settings/settings.h"
 #include "support/hls_media.h"
 #include "support/scoped_env.h"

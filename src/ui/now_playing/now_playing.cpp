@@ -5,9 +5,9 @@
 #include <chrono>
 #include <utility>
 
-#include "gui/div.h"
-#include "gui/image.h"
-#include "gui/open_url.h"
+#include "gui/elements/div.h"
+#include "gui/elements/image.h"
+#include "gui/input/open_url.h"
 #include "images/images.h"
 #include "platform/desktop.h"
 #include "settings/settings.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/entity.h"
-#include "gui/task.h"
-#include "gui/window.h"
+#include "gui/elements/element.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/entity.h"
+#include "gui/runtime/task.h"
 #include "player/radio_player.h"
 #include "song_info/song_info.h"
 #include "theme/theme.h"

@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "app/actions.h"
-#include "gui/animation.h"
-#include "gui/cached_view.h"
-#include "gui/div.h"
-#include "gui/view.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/animation.h"
+#include "gui/elements/div.h"
+#include "gui/elements/view.h"
+#include "gui/windows/cached_view.h"
+#include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "settings/settings.h"
 #include "ui/widgets/widgets.h"

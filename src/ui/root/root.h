@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/focus.h"
-#include "gui/scroll.h"
-#include "gui/subscription.h"
-#include "gui/window.h"
+#include "gui/elements/element.h"
+#include "gui/elements/scroll.h"
+#include "gui/elements/window.h"
+#include "gui/input/focus.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/subscription.h"
 #include "player/radio_player.h"
 #include "theme/theme.h"
 #include "ui/now_playing/now_playing.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "gui/div.h"
-#include "gui/input.h"
-#include "gui/interactive.h"
+#include "gui/elements/div.h"
+#include "gui/elements/element_input.h"
+#include "gui/input/pointer.h"
 #include "theme/color.h"
 
 namespace halcyra::ui::scroll_area {

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "gui/color.h"
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/geometry.h"
-#include "gui/scroll.h"
+#include "gui/elements/color.h"
+#include "gui/elements/element.h"
+#include "gui/elements/scroll.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/geometry.h"
 #include "theme/theme.h"
 
 namespace halcyra::ui::scroll_area {

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "app/actions.h"
-#include "gui/canvas.h"
-#include "gui/open_url.h"
+#include "gui/elements/canvas.h"
+#include "gui/input/open_url.h"
 #include "settings/settings.h"
-#include "settings/window.h"
+#include "settings/window_geometry.h"
 #include "theme/bundled.h"
 #include "ui/widgets/toggles.h"
 #include "ui/widgets/widgets.h"

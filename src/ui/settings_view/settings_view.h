@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "gui/context.h"
-#include "gui/div.h"
-#include "gui/element.h"
-#include "gui/entity.h"
-#include "gui/geometry.h"
-#include "gui/scroll.h"
-#include "gui/subscription.h"
-#include "gui/window.h"
+#include "gui/elements/div.h"
+#include "gui/elements/element.h"
+#include "gui/elements/scroll.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/entity.h"
+#include "gui/runtime/geometry.h"
+#include "gui/runtime/subscription.h"
 #include "player/radio_player.h"
 #include "theme/theme.h"
 #include "ui/scroll_area/scroll_area.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gui/canvas.h"
+#include "gui/elements/canvas.h"
 #include "theme/theme.h"
 #include "ui/scroll_area/scroll_area.h"
 #include "ui/widgets/widgets.h"

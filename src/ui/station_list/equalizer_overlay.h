@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/geometry.h"
-#include "gui/scroll.h"
-#include "gui/window.h"
+#include "gui/elements/element.h"
+#include "gui/elements/scroll.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/geometry.h"
 #include "player/radio_player.h"
 #include "ui/station_list/station_list.h"
 

@@ -5,10 +5,10 @@
 #include <numbers>
 #include <string>
 
-#include "gui/animation.h"
-#include "gui/canvas.h"
-#include "gui/div.h"
-#include "gui/text_element.h"
+#include "gui/elements/animation.h"
+#include "gui/elements/canvas.h"
+#include "gui/elements/div.h"
+#include "gui/elements/text_leaf.h"
 #include "ui/station_list/station_list.h"
 #include "ui/widgets/widgets.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "gui/element_id.h"
+#include "gui/elements/element_id.h"
 #include "station/station.h"
 
 namespace halcyra::ui::station_list {

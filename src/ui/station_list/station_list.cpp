@@ -5,12 +5,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "gui/canvas.h"
-#include "gui/deferred.h"
-#include "gui/div.h"
-#include "gui/style.h"
-#include "gui/text_element.h"
-#include "gui/view.h"
+#include "gui/elements/canvas.h"
+#include "gui/elements/deferred.h"
+#include "gui/elements/div.h"
+#include "gui/elements/style.h"
+#include "gui/elements/text_leaf.h"
+#include "gui/elements/view.h"
 #include "settings/settings.h"
 #include "text/text.h"
 #include "ui/station_list/sections.h"

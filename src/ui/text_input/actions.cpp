@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "error/fatal.h"
+#include "gui/input/dispatch.h"
 
 namespace halcyra::ui::text_input {
 
@@ -58,7 +59,7 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
 
 void bind_keys(gui::AppContext& cx) {
   for (std::vector<gui::BindingSpec>& batch : key_bindings())
-    if (auto added = cx.bind_keys(std::move(batch)); !added) fatal(added.error().full());
+    if (auto added = gui::bind_keys(cx, std::move(batch)); !added) fatal(added.error().full());
 }
 
 }  // namespace halcyra::ui::text_input

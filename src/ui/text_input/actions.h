@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "gui/action.h"
-#include "gui/context.h"
-#include "gui/keymap.h"
+#include "gui/input/keymap.h"
+#include "gui/runtime/action.h"
+#include "gui/runtime/context.h"
 
 namespace halcyra::ui::text_input {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "gui/clipboard.h"
-#include "gui/window.h"
+#include "gui/elements/window.h"
+#include "gui/input/clipboard.h"
 
 namespace halcyra::ui::text_input {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "gui/color.h"
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/focus.h"
-#include "gui/geometry.h"
-#include "gui/input_method.h"
-#include "gui/text.h"
+#include "gui/elements/color.h"
+#include "gui/elements/element.h"
+#include "gui/elements/text.h"
+#include "gui/input/focus.h"
+#include "gui/input/input_method.h"
+#include "gui/runtime/context.h"
+#include "gui/runtime/geometry.h"
 #include "ui/text_input/text_offsets.h"
 
 namespace halcyra::gui {

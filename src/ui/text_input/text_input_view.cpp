@@ -1,7 +1,7 @@
-#include "gui/div.h"
-#include "gui/window.h"
+#include "gui/elements/div.h"
+#include "gui/elements/window.h"
 #include "ui/text_input/actions.h"
-#include "ui/text_input/text_element.h"
+#include "ui/text_input/field_element.h"
 #include "ui/text_input/text_input.h"
 
 namespace halcyra::ui::text_input {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "gui/clock.h"
+#include "gui/runtime/clock.h"
 
 namespace halcyra::ui::widgets {
 

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <utility>
 
-#include "gui/element_state.h"
-#include "gui/input.h"
+#include "gui/elements/element_state.h"
+#include "gui/input/pointer.h"
 #include "theme/color.h"
 
 namespace halcyra::ui::widgets {

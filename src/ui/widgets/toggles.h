@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "gui/context.h"
-#include "gui/div.h"
-#include "gui/svg.h"
-#include "gui/window.h"
+#include "gui/elements/div.h"
+#include "gui/elements/svg.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
 #include "theme/theme.h"
 #include "ui/widgets/spring.h"
 

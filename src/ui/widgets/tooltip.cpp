@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "gui/div.h"
-#include "gui/view.h"
+#include "gui/elements/div.h"
+#include "gui/elements/view.h"
 #include "theme/color.h"
 #include "theme/theme.h"
 

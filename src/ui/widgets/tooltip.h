@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "gui/clock.h"
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/interaction.h"
-#include "gui/window.h"
+#include "gui/elements/element.h"
+#include "gui/elements/window.h"
+#include "gui/elements/window_input.h"
+#include "gui/runtime/clock.h"
+#include "gui/runtime/context.h"
 
 namespace halcyra::ui::widgets {
 

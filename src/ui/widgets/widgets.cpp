@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "gui/image.h"
-#include "gui/paint.h"
-#include "gui/text_element.h"
-#include "gui/view.h"
+#include "gui/elements/image.h"
+#include "gui/elements/paint.h"
+#include "gui/elements/text_leaf.h"
+#include "gui/elements/view.h"
 #include "images/images.h"
 #include "ui/widgets/tooltip.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "gui/animation.h"
-#include "gui/color.h"
-#include "gui/context.h"
-#include "gui/div.h"
-#include "gui/element_id.h"
-#include "gui/svg.h"
-#include "gui/window.h"
+#include "gui/elements/animation.h"
+#include "gui/elements/color.h"
+#include "gui/elements/div.h"
+#include "gui/elements/element_id.h"
+#include "gui/elements/svg.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
 #include "station/station.h"
 #include "theme/theme.h"
 

@@ -1,6 +1,6 @@
 // Layout fixtures: small trees with the rectangles they must produce.
 
-#include "gui/layout.h"
+#include "gui/elements/layout.h"
 
 #include <gtest/gtest.h>
 

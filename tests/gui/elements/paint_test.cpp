@@ -8,12 +8,12 @@
 #include <numbers>
 #include <vector>
 
-#include "gui/canvas.h"
-#include "gui/deferred.h"
-#include "gui/div.h"
-#include "gui/image.h"
-#include "gui/svg.h"
-#include "gui/testing.h"
+#include "gui/elements/canvas.h"
+#include "gui/elements/deferred.h"
+#include "gui/elements/div.h"
+#include "gui/elements/image.h"
+#include "gui/elements/svg.h"
+#include "gui/testing/testing.h"
 #include "test_assets.h"
 
 namespace halcyra::gui {

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <memory>
 
-#include "gui/testing.h"
+#include "gui/testing/testing.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Colours, element ids and corner radii: the small values everything else is built on.
 
-#include "gui/style.h"
+#include "gui/elements/style.h"
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
-#include "gui/color.h"
-#include "gui/element_id.h"
-#include "gui/geometry.h"
+#include "gui/elements/color.h"
+#include "gui/elements/element_id.h"
+#include "gui/runtime/geometry.h"
 
 namespace halcyra::gui {
 namespace {

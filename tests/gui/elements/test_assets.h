@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "gui/asset_source.h"
+#include "gui/elements/asset_source.h"
 
 namespace halcyra::gui::testing {
 

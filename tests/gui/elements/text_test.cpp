@@ -1,7 +1,7 @@
 // Text shaping on the pinned test font: glyph byte indices, caret positions, truncation
 // with "…" and the laid-out text of elements.
 
-#include "gui/text.h"
+#include "gui/elements/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gui/canvas.h"
-#include "gui/div.h"
-#include "gui/testing.h"
+#include "gui/elements/canvas.h"
+#include "gui/elements/div.h"
+#include "gui/testing/testing.h"
 
 namespace halcyra::gui {
 namespace {

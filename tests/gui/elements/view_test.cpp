@@ -1,15 +1,15 @@
 // Views on the runtime: entities that render element trees into an offscreen window, which
 // draws again only when something it showed changed.
 
-#include "gui/view.h"
+#include "gui/elements/view.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/testing.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/testing.h"
 
 namespace halcyra::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/app.h"
+#include "gui/windows/app.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui/channel.h"
+#include "gui/runtime/channel.h"
 
 namespace halcyra::gui {
 namespace {

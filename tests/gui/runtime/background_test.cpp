@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "gui/test_app.h"
+#include "gui/testing/test_app.h"
 
 namespace halcyra::gui {
 namespace {

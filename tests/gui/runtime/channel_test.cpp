@@ -1,11 +1,11 @@
-#include "gui/channel.h"
+#include "gui/runtime/channel.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "gui/test_app.h"
+#include "gui/testing/test_app.h"
 
 namespace halcyra::gui {
 namespace {

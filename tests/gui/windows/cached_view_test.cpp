@@ -2,17 +2,17 @@
 // before; the view renders again after it notified, after a refresh of every window, after
 // the focus moved and while its last render asked for animation frames.
 
-#include "gui/cached_view.h"
+#include "gui/windows/cached_view.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "gui/deferred.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
+#include "gui/elements/deferred.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 
 namespace halcyra::gui {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 
 namespace halcyra::gui {
 namespace {

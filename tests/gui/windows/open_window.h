@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "gui/window_host_qt.h"
+#include "gui/windows/window_host_qt.h"
 
 namespace halcyra::gui::testing {
 

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <regex>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/windows/window_host_qt.h"
 #include "open_window.h"
 
 namespace halcyra::gui {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/windows/window_host_qt.h"
 #include "open_window.h"
 #include "scene.h"
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <optional>
 
-#include "gui/context.h"
-#include "gui/element.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/window.h"
+#include "gui/elements/element.h"
+#include "gui/elements/window.h"
+#include "gui/runtime/context.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 
 namespace halcyra::gui::testing {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "gui/animation.h"
-#include "gui/div.h"
-#include "gui/element_state.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/tooltip.h"
+#include "gui/elements/animation.h"
+#include "gui/elements/div.h"
+#include "gui/elements/element_state.h"
+#include "gui/elements/tooltip.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 #include "scene.h"
 
 namespace halcyra::gui {

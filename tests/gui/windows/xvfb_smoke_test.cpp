@@ -24,10 +24,10 @@
 #include <optional>
 #include <string>
 
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/testing.h"
-#include "gui/window_host_qt.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/testing.h"
+#include "gui/windows/window_host_qt.h"
 #include "open_window.h"
 
 // The xcb platform's D-Bus thread keeps a read buffer that libdbus never frees. Matching

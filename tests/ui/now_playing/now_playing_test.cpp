@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "gui/test_window.h"
+#include "gui/testing/test_window.h"
 #include "images/picture_bytes.h"
 #include "player/player_rig.h"
 #include "support/http_server.h"

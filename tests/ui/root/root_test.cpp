@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "assets/assets.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/view.h"
+#include "gui/elements/view.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 #include "images/images.h"
 #include "main/keys.h"
 #include "player/player_rig.h"

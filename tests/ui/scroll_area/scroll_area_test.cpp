@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
+#include "gui/elements/div.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 
 namespace halcyra::ui::scroll_area {
 namespace {

@@ -13,7 +13,8 @@
 
 #include "app/actions.h"
 #include "assets/assets.h"
-#include "gui/test_window.h"
+#include "gui/input/dispatch.h"
+#include "gui/testing/test_window.h"
 #include "player/player_rig.h"
 #include "settings/settings.h"
 #include "theme/bundled.h"
@@ -31,7 +32,8 @@ struct SettingsViewTest : ::testing::Test {
   gui::AppContext& cx() { return rig.app.cx(); }
   template <typename A>
   void record() {
-    cx().on_action<A>([this](const A& a, gui::AppContext&) { dispatched.emplace_back(a.name()); });
+    gui::on_action<A>(cx(),
+                      [this](const A& a, gui::AppContext&) { dispatched.emplace_back(a.name()); });
   }
   void open(std::optional<std::string> theme = std::nullopt) {
     rig.start(false, std::string(station::STATIONS[0].url));
@@ -41,7 +43,7 @@ struct SettingsViewTest : ::testing::Test {
     record<app::ToggleCheckForUpdates>();
     record<app::ToggleAlwaysOnTop>();
     record<app::SelectWindowRatio>();
-    cx().on_action<app::SelectTheme>([this](const app::SelectTheme& a, gui::AppContext&) {
+    gui::on_action<app::SelectTheme>(cx(), [this](const app::SelectTheme& a, gui::AppContext&) {
       dispatched.push_back("theme " + std::string(a.data.view()));
     });
     view = cx().new_entity<SettingsView>(

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/view.h"
+#include "gui/elements/div.h"
+#include "gui/elements/view.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 #include "images/images.h"
 #include "player/player_rig.h"
 #include "settings/settings.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "gui/color.h"
+#include "gui/elements/color.h"
 #include "list_fixture.h"
 #include "ui/station_list/sections.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "gui/action.h"
-#include "gui/div.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
-#include "gui/view.h"
+#include "gui/elements/div.h"
+#include "gui/elements/view.h"
+#include "gui/runtime/action.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 #include "ui/text_input/text_input.h"
 
 namespace halcyra::ui::text_input::testing {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "field_window.h"
-#include "gui/clipboard.h"
-#include "gui/input_method_qt.h"
+#include "gui/input/clipboard.h"
+#include "gui/input/dispatch.h"
+#include "gui/input/input_method_qt.h"
 #include "ui/text_input/actions.h"
 
 namespace halcyra::ui::text_input {
@@ -25,7 +26,7 @@ class KeysTest : public testing::FieldWindowTest {
  protected:
   void SetUp() override {
     bind_keys(app.cx());
-    ASSERT_TRUE(app.cx().bind_keys({{"escape", std::make_shared<ShowPlayer>(), "Halcyra"}}));
+    ASSERT_TRUE(gui::bind_keys(app.cx(), {{"escape", std::make_shared<ShowPlayer>(), "Halcyra"}}));
     QGuiApplication::clipboard()->clear();
   }
   void TearDown() override { QGuiApplication::clipboard()->clear(); }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "field_fixture.h"
-#include "gui/clipboard.h"
-#include "gui/testing.h"
-#include "gui/window.h"
+#include "gui/elements/window.h"
+#include "gui/input/clipboard.h"
+#include "gui/testing/testing.h"
 
 namespace halcyra::ui::text_input {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/div.h"
+#include "gui/elements/div.h"
 #include "ui/widgets/widgets.h"
 #include "window_fixture.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/canvas.h"
-#include "gui/div.h"
-#include "gui/interaction.h"
+#include "gui/elements/canvas.h"
+#include "gui/elements/div.h"
+#include "gui/elements/window_input.h"
 #include "http/http.h"
 #include "images/images.h"
 #include "images/picture_bytes.h"

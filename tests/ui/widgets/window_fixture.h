@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "assets/assets.h"
-#include "gui/test_app.h"
-#include "gui/test_window.h"
+#include "gui/testing/test_app.h"
+#include "gui/testing/test_window.h"
 #include "gui/windows/scene.h"
 #include "theme/theme.h"
 

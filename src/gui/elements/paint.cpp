@@ -1,0 +1,170 @@
+#include "gui/elements/paint.h"
+
+#include <QLinearGradient>
+#include <cmath>
+#include <numbers>
+
+namespace halcyra::gui {
+
+namespace {
+QRectF qrect(Bounds b) {
+  return {b.origin.x, b.origin.y, b.size.width, b.size.height};
+}
+}  // namespace
+
+QPainterPath rounded_rect_path(const QRectF& r, Corners<float> c) {
+  QPainterPath path;
+  if (!c.any_nonzero()) {
+    path.addRect(r);
+    return path;
+  }
+  auto arc = [&path](qreal x, qreal y, qreal radius, qreal start) {
+    if (radius > 0) path.arcTo(QRectF(x, y, 2 * radius, 2 * radius), start, -90);
+  };
+  path.moveTo(r.left() + c.top_left, r.top());
+  path.lineTo(r.right() - c.top_right, r.top());
+  arc(r.right() - 2 * c.top_right, r.top(), c.top_right, 90);
+  path.lineTo(r.right(), r.bottom() - c.bottom_right);
+  arc(r.right() - 2 * c.bottom_right, r.bottom() - 2 * c.bottom_right, c.bottom_right, 0);
+  path.lineTo(r.left() + c.bottom_left, r.bottom());
+  arc(r.left(), r.bottom() - 2 * c.bottom_left, c.bottom_left, 270);
+  path.lineTo(r.left(), r.top() + c.top_left);
+  arc(r.left(), r.top(), c.top_left, 180);
+  path.closeSubpath();
+  return path;
+}
+
+Painter::Painter(QPainter& painter, RenderStore& store, float scale)
+    : painter_(painter), store_(store), scale_(scale) {
+  painter_.setRenderHint(QPainter::Antialiasing);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter_.setPen(Qt::NoPen);
+}
+
+void Painter::set_clip(std::optional<Bounds> clip) {
+  if (clip) {
+    painter_.setClipRect(qrect(*clip));
+  } else {
+    painter_.setClipping(false);
+  }
+}
+
+void Painter::set_opacity(float opacity) {
+  painter_.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+}
+
+QBrush Painter::brush(const Fill& background, const QRectF& rect) const {
+  if (!background.gradient) return QBrush(to_qcolor(background.color));
+  const LinearGradient& g = *background.gradient;
+  // CSS geometry: the gradient line runs through the centre at the angle (0 = upwards) and
+  // is long enough that the corners get the end colours.
+  double a = g.angle * std::numbers::pi / 180;
+  QPointF dir(std::sin(a), -std::cos(a));
+  double length = std::fabs(rect.width() * std::sin(a)) + std::fabs(rect.height() * std::cos(a));
+  QPointF c = rect.center();
+  QLinearGradient gradient(c - dir * length / 2, c + dir * length / 2);
+  gradient.setColorAt(std::clamp(g.from.position, 0.0f, 1.0f), to_qcolor(g.from.color));
+  gradient.setColorAt(std::clamp(g.to.position, 0.0f, 1.0f), to_qcolor(g.to.color));
+  return QBrush(gradient);
+}
+
+void Painter::quad(const Quad& q) {
+  if (q.bounds.empty()) return;
+  Corners<float> radii = clamp_radii(q.radii, q.bounds.size);
+  QRectF rect = qrect(q.bounds);
+  QPainterPath outer = rounded_rect_path(rect, radii);
+  if (q.background && !q.background->transparent())
+    painter_.fillPath(outer, brush(*q.background, rect));
+  const Edges<float>& b = q.border;
+  if ((b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && !q.border_color.transparent()) {
+    QRectF inner = rect.adjusted(b.left, b.top, -b.right, -b.bottom);
+    QPainterPath ring = outer;
+    if (inner.width() > 0 && inner.height() > 0) {
+      auto less = [](float r, float w1, float w2) { return std::max(0.0f, r - std::max(w1, w2)); };
+      Corners<float> inner_radii{
+          less(radii.top_left, b.top, b.left), less(radii.top_right, b.top, b.right),
+          less(radii.bottom_right, b.bottom, b.right), less(radii.bottom_left, b.bottom, b.left)};
+      ring.addPath(rounded_rect_path(inner, inner_radii));
+      ring.setFillRule(Qt::OddEvenFill);
+    }
+    painter_.fillPath(ring, to_qcolor(q.border_color));
+  }
+}
+
+void Painter::shadows(Bounds bounds, Corners<float> radii, std::span<const BoxShadow> shadows) {
+  for (const BoxShadow& s : shadows) {
+    Bounds shape{{bounds.origin.x - s.spread + s.offset.x, bounds.origin.y - s.spread + s.offset.y},
+                 {bounds.size.width + 2 * s.spread, bounds.size.height + 2 * s.spread}};
+    if (shape.empty() || s.color.transparent()) continue;
+    Corners<float> r = radii;
+    for (float* v : {&r.top_left, &r.top_right, &r.bottom_right, &r.bottom_left})
+      *v = *v > 0 ? std::max(0.0f, *v + s.spread) : 0;
+    r = clamp_radii(r, shape.size);
+    float sigma = s.blur / 2 * scale_;
+    RenderStore::ShadowKey key{static_cast<int>(std::lround(shape.size.width * scale_)),
+                               static_cast<int>(std::lround(shape.size.height * scale_)),
+                               {static_cast<int>(std::lround(r.top_left * scale_ * 2)),
+                                static_cast<int>(std::lround(r.top_right * scale_ * 2)),
+                                static_cast<int>(std::lround(r.bottom_right * scale_ * 2)),
+                                static_cast<int>(std::lround(r.bottom_left * scale_ * 2))},
+                               static_cast<int>(std::lround(sigma * 10)),
+                               to_qcolor(s.color).rgba()};
+    if (key.width <= 0 || key.height <= 0) continue;
+    int margin = 0;
+    const QImage& mask = store_.shadow(key, margin);
+    float m = static_cast<float>(margin) / scale_;
+    painter_.drawImage(QRectF(shape.origin.x - m, shape.origin.y - m, shape.size.width + 2 * m,
+                              shape.size.height + 2 * m),
+                       mask);
+  }
+}
+
+void Painter::image(Bounds bounds, Corners<float> radii, const RenderImage& image, ObjectFit fit) {
+  if (bounds.empty() || image.width() <= 0 || image.height() <= 0) return;
+  float iw = static_cast<float>(image.width()), ih = static_cast<float>(image.height());
+  float sx = bounds.size.width / iw, sy = bounds.size.height / ih;
+  if (fit == ObjectFit::Cover) sx = sy = std::max(sx, sy);
+  if (fit == ObjectFit::Contain) sx = sy = std::min(sx, sy);
+  QSizeF drawn(iw * sx, ih * sy);
+  QSize device(std::max(1, static_cast<int>(std::lround(drawn.width() * scale_))),
+               std::max(1, static_cast<int>(std::lround(drawn.height() * scale_))));
+  const QImage& scaled = store_.scaled(image, device);
+  QPointF at(bounds.origin.x + (bounds.size.width - drawn.width()) / 2,
+             bounds.origin.y + (bounds.size.height - drawn.height()) / 2);
+  QBrush texture(scaled);
+  QTransform t;
+  t.translate(at.x(), at.y());
+  t.scale(drawn.width() / device.width(), drawn.height() / device.height());
+  texture.setTransform(t);
+  QPainterPath shape = rounded_rect_path(qrect(bounds), clamp_radii(radii, bounds.size));
+  if (fit == ObjectFit::Contain) {
+    // The texture repeats: keep to the picture itself where it leaves the box uncovered.
+    QPainterPath picture;
+    picture.addRect(QRectF(at, drawn));
+    shape = shape.intersected(picture);
+  }
+  painter_.fillPath(shape, texture);
+}
+
+void Painter::svg(const AssetSource* assets, std::string_view path, Bounds bounds, Hsla color,
+                  Transformation transformation) {
+  if (bounds.empty() || color.transparent()) return;
+  QSize device(static_cast<int>(std::lround(bounds.size.width * scale_)),
+               static_cast<int>(std::lround(bounds.size.height * scale_)));
+  const QImage* icon = store_.svg(assets, path, device, color);
+  if (!icon) return;
+  if (transformation.identity()) {
+    painter_.drawImage(qrect(bounds), *icon);
+    return;
+  }
+  painter_.save();
+  QPointF c = qrect(bounds).center();
+  painter_.translate(c);
+  painter_.rotate(transformation.rotation * 180 / std::numbers::pi);
+  painter_.scale(transformation.scale, transformation.scale);
+  painter_.translate(-c);
+  painter_.drawImage(qrect(bounds), *icon);
+  painter_.restore();
+}
+
+}  // namespace halcyra::gui

@@ -1,0 +1,66 @@
+#pragma once
+// Paint primitives on QPainter in logical points: quads with fill, border and radii,
+// blurred box shadows, images, tinted SVG icons; clipping and opacity.
+
+#include <QPainter>
+#include <QPainterPath>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "gui/elements/asset_source.h"
+#include "gui/elements/render_store.h"
+#include "gui/elements/style.h"
+#include "gui/runtime/geometry.h"
+
+namespace halcyra::gui {
+
+// A filled rectangle, optionally rounded and with a border drawn inside its edges.
+struct Quad {
+  Bounds bounds;
+  Corners<float> radii;
+  std::optional<Fill> background;
+  Edges<float> border;
+  Hsla border_color;
+};
+
+enum class ObjectFit { Fill, Cover, Contain };
+
+// Rotation (radians, clockwise) and scale of a drawing about its centre.
+struct Transformation {
+  float rotation = 0;
+  float scale = 1;
+  bool identity() const { return rotation == 0 && scale == 1; }
+};
+
+// The outline of `rect` with its corners rounded (radii already kept within the size).
+QPainterPath rounded_rect_path(const QRectF& rect, Corners<float> radii);
+
+class Painter {
+ public:
+  // `scale` is device pixels per point of the target.
+  Painter(QPainter& painter, RenderStore& store, float scale);
+  QPainter& qpainter() { return painter_; }
+  float scale() const { return scale_; }
+
+  // Everything painted after this is cut to `clip` (none: the whole target).
+  void set_clip(std::optional<Bounds> clip);
+  // Opacity multiplied into everything painted after this.
+  void set_opacity(float opacity);
+
+  void quad(const Quad& quad);
+  // Shadows of a box with these radii, each spread, offset and blurred (sigma = blur / 2).
+  void shadows(Bounds bounds, Corners<float> radii, std::span<const BoxShadow> shadows);
+  void image(Bounds bounds, Corners<float> radii, const RenderImage& image, ObjectFit fit);
+  // The SVG at `path` filling `bounds`, in `color`; nothing when the asset is missing.
+  void svg(const AssetSource* assets, std::string_view path, Bounds bounds, Hsla color,
+           Transformation transformation);
+
+ private:
+  QBrush brush(const Fill& background, const QRectF& rect) const;
+  QPainter& painter_;
+  RenderStore& store_;
+  float scale_;
+};
+
+}  // namespace halcyra::gui

@@ -1,0 +1,179 @@
+#include "gui/elements/render_store.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gui/elements/paint.h"
+
+namespace halcyra::gui {
+
+namespace {
+
+std::uint64_t next_image_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
+std::uint32_t pack(Hsla c) {
+  return to_qcolor(c).rgba();
+}
+
+// Separable Gaussian blur of the alpha channel of a premultiplied white image.
+void blur_alpha(QImage& image, float sigma) {
+  if (sigma <= 0) return;
+  int radius = static_cast<int>(std::ceil(sigma * 3));
+  std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
+  float sum = 0;
+  for (int i = -radius; i <= radius; ++i) {
+    float v = std::exp(-(static_cast<float>(i * i)) / (2 * sigma * sigma));
+    kernel[static_cast<std::size_t>(i + radius)] = v;
+    sum += v;
+  }
+  for (float& v : kernel) v /= sum;
+  const int w = image.width(), h = image.height();
+  std::vector<float> alpha(static_cast<std::size_t>(w * h)), tmp(alpha.size());
+  for (int y = 0; y < h; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) alpha[static_cast<std::size_t>(y * w + x)] = qAlpha(row[x]);
+  }
+  auto pass = [&](const std::vector<float>& in, std::vector<float>& out, bool horizontal) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        float acc = 0;
+        for (int k = -radius; k <= radius; ++k) {
+          int xx = horizontal ? x + k : x, yy = horizontal ? y : y + k;
+          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+          acc += in[static_cast<std::size_t>(yy * w + xx)] *
+                 kernel[static_cast<std::size_t>(k + radius)];
+        }
+        out[static_cast<std::size_t>(y * w + x)] = acc;
+      }
+    }
+  };
+  pass(alpha, tmp, true);
+  pass(tmp, alpha, false);
+  for (int y = 0; y < h; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      int a = std::clamp(static_cast<int>(std::lround(alpha[static_cast<std::size_t>(y * w + x)])),
+                         0, 255);
+      row[x] = qRgba(a, a, a, a);
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const RenderImage> RenderImage::from_qimage(QImage image) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return std::shared_ptr<const RenderImage>(new RenderImage(next_image_id(), std::move(image)));
+}
+
+std::shared_ptr<const RenderImage> RenderImage::from_bgra(int width, int height,
+                                                          std::span<const std::uint8_t> bytes) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height && (static_cast<std::size_t>(y) + 1) * row_bytes <= bytes.size(); ++y)
+    std::memcpy(image.scanLine(y), bytes.data() + static_cast<std::size_t>(y) * row_bytes,
+                row_bytes);
+  return from_qimage(std::move(image));
+}
+
+template <typename Map>
+typename Map::mapped_type* RenderStore::find(Map& current, Map& previous,
+                                             const typename Map::key_type& key) {
+  if (auto it = current.find(key); it != current.end()) return &it->second;
+  if (auto it = previous.find(key); it != previous.end()) {
+    auto [moved, _] = current.emplace(key, std::move(it->second));
+    previous.erase(it);
+    return &moved->second;
+  }
+  return nullptr;
+}
+
+const QImage& RenderStore::scaled(const RenderImage& image, QSize size) {
+  ImageKey key{image.id(), size.width(), size.height()};
+  if (QImage* hit = find(images_, previous_images_, key)) return *hit;
+  QImage copy = image.image().size() == size
+                    ? image.image()
+                    : image.image().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return images_.emplace(key, std::move(copy)).first->second;
+}
+
+const QImage* RenderStore::svg(const AssetSource* assets, std::string_view path, QSize size,
+                               Hsla color) {
+  if (size.isEmpty()) return nullptr;
+  SvgKey key{std::string(path), size.width(), size.height(), pack(color)};
+  if (QImage* hit = find(svgs_, previous_svgs_, key)) return hit;
+  auto [it, inserted] = renderers_.try_emplace(std::string(path));
+  if (inserted && assets) {
+    if (auto bytes = assets->load(path)) {
+      auto renderer = std::make_unique<QSvgRenderer>(QByteArray(
+          reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+      if (renderer->isValid()) it->second = std::move(renderer);
+    }
+  }
+  if (!it->second) return nullptr;
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    it->second->render(&p, QRectF(0, 0, size.width(), size.height()));
+    // Keep the drawing's coverage, replace its colour.
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), to_qcolor(color));
+  }
+  return &svgs_.emplace(std::move(key), std::move(image)).first->second;
+}
+
+const QImage& RenderStore::shadow(const ShadowKey& key, int& margin) {
+  margin = static_cast<int>(std::ceil(static_cast<float>(key.sigma_tenths) / 10 * 3)) + 1;
+  if (QImage* hit = find(shadows_, previous_shadows_, key)) return *hit;
+  QImage image(key.width + 2 * margin, key.height + 2 * margin,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF rect(margin, margin, key.width, key.height);
+    // Radii are kept in half pixels.
+    auto r = [&key](int i) { return static_cast<float>(key.radii[i]) / 2; };
+    p.fillPath(rounded_rect_path(rect, {r(0), r(1), r(2), r(3)}), Qt::white);
+  }
+  blur_alpha(image, static_cast<float>(key.sigma_tenths) / 10);
+  {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), QColor::fromRgba(key.rgba));
+  }
+  return shadows_.emplace(key, std::move(image)).first->second;
+}
+
+void RenderStore::release_image(std::uint64_t id) {
+  for (auto* map : {&images_, &previous_images_}) {
+    auto it = map->lower_bound({id, 0, 0});
+    while (it != map->end() && std::get<0>(it->first) == id) it = map->erase(it);
+  }
+}
+
+void RenderStore::end_frame() {
+  previous_images_ = std::move(images_);
+  images_.clear();
+  previous_svgs_ = std::move(svgs_);
+  svgs_.clear();
+  previous_shadows_ = std::move(shadows_);
+  shadows_.clear();
+}
+
+std::size_t RenderStore::entry_count() const {
+  return images_.size() + previous_images_.size() + svgs_.size() + previous_svgs_.size() +
+         shadows_.size() + previous_shadows_.size();
+}
+
+}  // namespace halcyra::gui

@@ -1,0 +1,374 @@
+#include "gui/elements/text.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace halcyra::gui {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; invalid or truncated sequences give U+FFFD for one byte.
+char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  len = 1;
+  if (b < 0x80) return b;
+  int extra = b >= 0xf0 && b <= 0xf4 ? 3 : b >= 0xe0 ? 2 : b >= 0xc2 && b < 0xe0 ? 1 : -1;
+  if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return 0xfffd;
+  char32_t cp = b & (0x3f >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char c = byte(i + static_cast<std::size_t>(k));
+    if ((c & 0xc0) != 0x80) return 0xfffd;
+    cp = cp << 6 | (c & 0x3f);
+  }
+  bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+  if (overlong || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0xfffd;
+  len = static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+void append_bytes(std::string& key, const void* data, std::size_t n) {
+  key.append(static_cast<const char*>(data), n);
+}
+
+std::string shape_key(char kind, std::string_view text, float size, std::span<const TextRun> runs,
+                      float width) {
+  std::string key;
+  key.reserve(text.size() + 16 + runs.size() * 48);
+  key.push_back(kind);
+  append_bytes(key, &size, sizeof size);
+  append_bytes(key, &width, sizeof width);
+  for (const TextRun& r : runs) {
+    append_bytes(key, &r.len, sizeof r.len);
+    key += r.font.family;
+    key.push_back('\0');
+    append_bytes(key, &r.font.weight, sizeof r.font.weight);
+    key.push_back(r.font.italic ? 'i' : 'n');
+    append_bytes(key, &r.color, sizeof r.color);
+    if (r.background) append_bytes(key, &*r.background, sizeof *r.background);
+    key.push_back(r.background ? 'b' : '-');
+    if (r.underline) {
+      Hsla c = r.underline->color.value_or(Hsla{-1, -1, -1, -1});
+      append_bytes(key, &c, sizeof c);
+      append_bytes(key, &r.underline->thickness, sizeof r.underline->thickness);
+      key.push_back(r.underline->wavy ? 'w' : 's');
+    }
+    key.push_back('|');
+  }
+  key += text;
+  return key;
+}
+
+// The runs fitted to `len` bytes: a short last run is stretched, runs past the end are cut.
+std::vector<TextRun> fit_runs(std::span<const TextRun> runs, std::size_t len) {
+  std::vector<TextRun> out;
+  std::size_t at = 0;
+  for (const TextRun& r : runs) {
+    if (at >= len) break;
+    TextRun piece = r;
+    piece.len = std::min(r.len, len - at);
+    if (piece.len == 0) continue;
+    out.push_back(piece);
+    at += piece.len;
+  }
+  if (at < len) {
+    TextRun last = runs.empty() ? TextRun{} : runs.back();
+    if (!out.empty()) {
+      out.back().len += len - at;
+    } else {
+      last.len = len;
+      out.push_back(last);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Utf16Map::Utf16Map(std::string_view utf8) {
+  text_.reserve(static_cast<qsizetype>(utf8.size()));
+  byte_of_unit_.reserve(utf8.size() + 1);
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t len;
+    char32_t cp = decode(utf8, i, len);
+    if (cp >= 0x10000) {
+      text_.append(QChar(QChar::highSurrogate(cp)));
+      text_.append(QChar(QChar::lowSurrogate(cp)));
+      byte_of_unit_.push_back(i);
+      byte_of_unit_.push_back(i);
+    } else {
+      text_.append(QChar(static_cast<char16_t>(cp)));
+      byte_of_unit_.push_back(i);
+    }
+    i += len;
+  }
+  byte_of_unit_.push_back(utf8.size());
+}
+
+std::size_t Utf16Map::to_utf8(int utf16) const {
+  if (utf16 < 0) return 0;
+  auto i = std::min(static_cast<std::size_t>(utf16), byte_of_unit_.size() - 1);
+  return byte_of_unit_[i];
+}
+
+int Utf16Map::to_utf16(std::size_t utf8) const {
+  auto it = std::upper_bound(byte_of_unit_.begin(), byte_of_unit_.end(), utf8);
+  int unit = static_cast<int>(it - byte_of_unit_.begin()) - 1;
+  // The first unit of the character that holds the byte.
+  while (unit > 0 && byte_of_unit_[static_cast<std::size_t>(unit - 1)] ==
+                         byte_of_unit_[static_cast<std::size_t>(unit)])
+    --unit;
+  return std::max(unit, 0);
+}
+
+TextSystem::TextSystem() : system_family_(QGuiApplication::font().family().toStdString()) {}
+
+void TextSystem::set_system_font_family(std::string family) {
+  system_family_ = std::move(family);
+  current_.clear();
+  previous_.clear();
+}
+
+QFont TextSystem::qfont(const Font& font, float size) const {
+  QFont f(QString::fromStdString(font.family == SYSTEM_UI_FONT ? system_family_ : font.family));
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  f.setWeight(static_cast<QFont::Weight>(std::clamp(static_cast<int>(font.weight), 1, 1000)));
+  f.setItalic(font.italic);
+  // Unhinted outlines give the same advances at every scale and on every machine.
+  f.setHintingPreference(QFont::PreferNoHinting);
+  return f;
+}
+
+template <typename T>
+std::shared_ptr<const T> TextSystem::cached(const std::string& key) {
+  if (auto it = current_.find(key); it != current_.end())
+    return std::static_pointer_cast<const T>(it->second);
+  if (auto it = previous_.find(key); it != previous_.end()) {
+    auto value = it->second;
+    current_.emplace(key, value);
+    return std::static_pointer_cast<const T>(value);
+  }
+  return nullptr;
+}
+
+void TextSystem::store(std::string key, std::shared_ptr<const void> value) {
+  current_.emplace(std::move(key), std::move(value));
+}
+
+std::shared_ptr<const ShapedLine> TextSystem::shape_line(std::string_view text, float font_size,
+                                                         std::span<const TextRun> runs) {
+  std::vector<TextRun> fitted = fit_runs(runs, text.size());
+  std::string key = shape_key('l', text, font_size, fitted, 0);
+  if (auto hit = cached<ShapedLine>(key)) return hit;
+  auto line =
+      std::make_shared<const ShapedLine>(*this, std::string(text), font_size, std::move(fitted));
+  store(std::move(key), line);
+  return line;
+}
+
+std::shared_ptr<const WrappedText> TextSystem::shape_wrapped(std::string_view text, float font_size,
+                                                             std::span<const TextRun> runs,
+                                                             float wrap_width) {
+  std::vector<TextRun> fitted = fit_runs(runs, text.size());
+  std::string key = shape_key('w', text, font_size, fitted, wrap_width);
+  if (auto hit = cached<WrappedText>(key)) return hit;
+  auto wrapped = std::make_shared<const WrappedText>(*this, std::string(text), font_size,
+                                                     std::move(fitted), wrap_width);
+  store(std::move(key), wrapped);
+  return wrapped;
+}
+
+TextSystem::Truncated TextSystem::truncate_line(std::string_view text, float font_size,
+                                                const TextRun& style, float width,
+                                                std::string_view ellipsis) {
+  TextRun run = style;
+  run.len = text.size();
+  return truncate_line(shape_line(text, font_size, std::span(&run, 1)), width, ellipsis);
+}
+
+TextSystem::Truncated TextSystem::truncate_line(std::shared_ptr<const ShapedLine> full, float width,
+                                                std::string_view ellipsis) {
+  if (full->width() <= width + 0.01f) return {std::move(full), false};
+  TextRun run = full->runs().empty() ? TextRun{} : full->runs().front();
+  run.len = ellipsis.size();
+  float mark_width = shape_line(ellipsis, full->font_size(), std::span(&run, 1))->width();
+  // The longest prefix ending on a cluster boundary that leaves room for the ellipsis.
+  std::size_t keep = 0;
+  for (const ShapedGlyph& g : full->glyphs()) {
+    if (g.x + mark_width > width + 0.01f) break;
+    keep = g.index;
+  }
+  std::string cut = full->text().substr(0, keep);
+  cut += ellipsis;
+  run.len = cut.size();
+  return {shape_line(cut, full->font_size(), std::span(&run, 1)), true};
+}
+
+void TextSystem::end_frame() {
+  previous_ = std::move(current_);
+  current_.clear();
+}
+
+ShapedTextBase::ShapedTextBase(std::string text, float font_size, std::vector<TextRun> runs)
+    : text_(std::move(text)), font_size_(font_size), runs_(std::move(runs)), map_(text_) {}
+
+void ShapedTextBase::layout_lines(const TextSystem& system, std::optional<float> wrap_width) {
+  QFont base = system.qfont(runs_.empty() ? Font{} : runs_.front().font, font_size_);
+  layout_ = std::make_unique<QTextLayout>(map_.text(), base);
+  QTextOption option;
+  option.setWrapMode(wrap_width ? QTextOption::WordWrap : QTextOption::NoWrap);
+  option.setUseDesignMetrics(true);
+  layout_->setTextOption(option);
+  QList<QTextLayout::FormatRange> formats;
+  std::size_t at = 0;
+  for (const TextRun& r : runs_) {
+    QTextLayout::FormatRange range;
+    range.start = map_.to_utf16(at);
+    range.length = map_.to_utf16(at + r.len) - range.start;
+    if (at + r.len >= text_.size())
+      range.length = static_cast<int>(map_.text().size()) - range.start;
+    range.format.setFont(system.qfont(r.font, font_size_));
+    range.format.setForeground(to_qcolor(r.color));
+    formats.append(range);
+    at += r.len;
+  }
+  layout_->setFormats(formats);
+  layout_->setCacheEnabled(true);
+  layout_->beginLayout();
+  for (;;) {
+    QTextLine line = layout_->createLine();
+    if (!line.isValid()) break;
+    if (wrap_width) {
+      line.setLineWidth(std::max(0.0f, *wrap_width));
+    } else {
+      line.setNumColumns(static_cast<int>(map_.text().size()) + 1);
+    }
+  }
+  layout_->endLayout();
+}
+
+float ShapedTextBase::line_width(int i) const {
+  return static_cast<float>(layout_->lineAt(i).naturalTextWidth());
+}
+
+void ShapedTextBase::paint_line(QPainter& painter, int i, Point origin, float top,
+                                float line_height) const {
+  QTextLine line = layout_->lineAt(i);
+  float font_box = static_cast<float>(line.ascent() + line.descent());
+  float y = origin.y + top + (line_height - font_box) / 2;
+  QPointF at(origin.x - line.x(), y - line.y());
+  int line_start = line.textStart(), line_end = line.textStart() + line.textLength();
+  std::size_t byte = 0;
+  for (const TextRun& r : runs_) {
+    int from = std::max(map_.to_utf16(byte), line_start);
+    int to = std::min(byte + r.len >= text_.size() ? static_cast<int>(map_.text().size())
+                                                   : map_.to_utf16(byte + r.len),
+                      line_end);
+    byte += r.len;
+    if (to <= from || (!r.background && !r.underline)) continue;
+    float x0 = static_cast<float>(line.cursorToX(from)),
+          x1 = static_cast<float>(line.cursorToX(to));
+    if (x1 < x0) std::swap(x0, x1);
+    if (r.background) {
+      painter.fillRect(QRectF(origin.x + x0, origin.y + top, x1 - x0, line_height),
+                       to_qcolor(*r.background));
+    }
+    if (r.underline) {
+      QFontMetricsF metrics(layout_->font());
+      float baseline = y + static_cast<float>(line.ascent());
+      float under = baseline + static_cast<float>(metrics.underlinePos());
+      QColor color = to_qcolor(r.underline->color.value_or(r.color));
+      float thickness = r.underline->thickness;
+      if (!r.underline->wavy) {
+        painter.fillRect(QRectF(origin.x + x0, under, x1 - x0, thickness), color);
+      } else {
+        // A zigzag of two-point steps between the underline and twice its thickness below.
+        QPainterPath wave;
+        wave.moveTo(origin.x + x0, under);
+        bool down = true;
+        for (float x = x0 + 2; x <= x1; x += 2, down = !down)
+          wave.lineTo(origin.x + x, under + (down ? 2 * thickness : 0));
+        painter.strokePath(wave, QPen(color, thickness));
+      }
+    }
+  }
+  line.draw(&painter, at);
+}
+
+ShapedLine::ShapedLine(const TextSystem& system, std::string text, float font_size,
+                       std::vector<TextRun> runs)
+    : ShapedTextBase(std::move(text), font_size, std::move(runs)) {
+  layout_lines(system, std::nullopt);
+  QTextLine line = layout_->lineAt(0);
+  width_ = static_cast<float>(line.naturalTextWidth());
+  ascent_ = static_cast<float>(line.ascent());
+  descent_ = static_cast<float>(line.descent());
+  const int length = static_cast<int>(map_.text().size());
+  for (int pos = 0; pos < length;) {
+    glyphs_.push_back({static_cast<float>(line.cursorToX(pos)), map_.to_utf8(pos)});
+    int next = layout_->nextCursorPosition(pos);
+    if (next <= pos) break;
+    pos = next;
+  }
+}
+
+float ShapedLine::x_for_index(std::size_t index) const {
+  for (const ShapedGlyph& g : glyphs_)
+    if (g.index >= index) return g.x;
+  return width_;
+}
+
+std::size_t ShapedLine::index_for_x(float x) const {
+  for (auto it = glyphs_.rbegin(); it != glyphs_.rend(); ++it)
+    if (it->x <= x) return it->index;
+  return 0;
+}
+
+float ShapedLine::caret_x(std::size_t index) const {
+  return static_cast<float>(layout_->lineAt(0).cursorToX(map_.to_utf16(index)));
+}
+
+void ShapedLine::paint(QPainter& painter, Point origin, float line_height) const {
+  paint_line(painter, 0, origin, 0, line_height);
+}
+
+WrappedText::WrappedText(const TextSystem& system, std::string text, float font_size,
+                         std::vector<TextRun> runs, float wrap_width)
+    : ShapedTextBase(std::move(text), font_size, std::move(runs)) {
+  layout_lines(system, wrap_width);
+  for (int i = 0; i < layout_->lineCount(); ++i) width_ = std::max(width_, line_width(i));
+}
+
+int WrappedText::line_count() const {
+  return layout_->lineCount();
+}
+
+std::vector<std::string> WrappedText::line_texts() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < layout_->lineCount(); ++i) {
+    QTextLine line = layout_->lineAt(i);
+    std::size_t from = map_.to_utf8(line.textStart());
+    std::size_t to = map_.to_utf8(line.textStart() + line.textLength());
+    out.push_back(text_.substr(from, to - from));
+  }
+  return out;
+}
+
+void WrappedText::paint(QPainter& painter, Point origin, float line_height, float width,
+                        TextAlign align, std::optional<int> lines) const {
+  int count = lines ? std::min(*lines, layout_->lineCount()) : layout_->lineCount();
+  for (int i = 0; i < count; ++i) {
+    float free = width - line_width(i);
+    float dx = align == TextAlign::Center ? free / 2 : align == TextAlign::Right ? free : 0;
+    paint_line(painter, i, {origin.x + dx, origin.y}, static_cast<float>(i) * line_height,
+               line_height);
+  }
+}
+
+}  // namespace halcyra::gui

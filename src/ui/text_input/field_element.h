@@ -1,0 +1,42 @@
+#pragma once
+// The element that draws a text field: one line of the window's line height across its
+// parent, with the composed text underlined, the caret (while focused) or the selection, and
+// the placeholder while the field is empty. Its paint stores the shaped line and the bounds in
+// the field, where the mouse and the input methods measure.
+
+#include <memory>
+#include <optional>
+
+#include "gui/elements/element.h"
+#include "gui/elements/paint.h"
+#include "gui/elements/text.h"
+#include "gui/runtime/context.h"
+#include "ui/text_input/text_input.h"
+
+namespace halcyra::ui::text_input {
+
+// What prepaint hands to the paint of the same frame.
+struct PrepaintState {
+  std::shared_ptr<const gui::ShapedLine> line;
+  std::optional<gui::Quad> cursor_quad;     // exactly when the selection is collapsed
+  std::optional<gui::Quad> selection_quad;  // exactly when it is not
+};
+
+// The width of the caret in points.
+inline constexpr float CURSOR_WIDTH = 1.5f;
+
+class TextElement : public gui::Element {
+ public:
+  TextElement(gui::Entity<TextInput> input, gui::AppContext cx);
+
+  gui::LayoutId request_layout(gui::Window& window) override;
+  void prepaint(gui::Bounds bounds, gui::Window& window) override;
+  void paint(gui::Bounds bounds, gui::Window& window) override;
+
+ private:
+  gui::Entity<TextInput> input_;
+  gui::AppContext cx_;
+  std::optional<PrepaintState> state_;
+};
+
+}  // namespace halcyra::ui::text_input
