@@ -9,7 +9,7 @@ namespace halcyra::audio {
 Result<void> play_stream(const std::string& url, decode::PcmSink& sink,
                          const TitleCallback& on_title) {
   if (is_hls_url(url)) return hls::play(url, sink, on_title);
-  auto response = decode::request_plain(url);
+  auto response = decode::request_plain(url, sink.stop_flag());
   if (!response) return fail(std::move(response.error()));
   if (decode::answers_playlist(*response)) {
     const std::string playlist = response->url();

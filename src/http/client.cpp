@@ -53,6 +53,13 @@ Error timed_out() {
   return {Error::Kind::HttpTimeout, "operation timed out"};
 }
 
+Error stopped() {
+  return Error::stopped("the request was stopped");
+}
+
+// How often a wait with a stop flag looks at it.
+constexpr std::chrono::milliseconds STOP_CHECK{50};
+
 }  // namespace
 
 // Idle multi handles, each with the connections its last transfer left open, so that a
@@ -94,12 +101,13 @@ class MultiPool {
 class Transfer {
  public:
   Transfer(std::shared_ptr<MultiPool> pool, const ClientOptions& options, const std::string& url,
-           const Headers& headers, Deadline deadline)
+           const Headers& headers, Deadline deadline, StopFlag stop)
       : pool_(std::move(pool)),
         multi_(pool_->take()),
         easy_(curl_easy_init()),
         read_timeout_(options.read_timeout),
-        deadline_(deadline) {
+        deadline_(deadline),
+        stop_(std::move(stop)) {
     for (const auto& [name, value] : headers)
       request_headers_ = curl_slist_append(request_headers_, (name + ": " + value).c_str());
     aliases_ = curl_slist_append(nullptr, "ICY 200 OK");
@@ -140,8 +148,9 @@ class Transfer {
 
   Result<void> wait_for_headers() {
     if (!added_) return fail(Error(Error::Kind::HttpOther, "cannot start HTTP transfer"));
-    if (!drive_until([this] { return headers_done_; }, wait_deadline()) && !done_)
-      return fail(timed_out());
+    const Wait waited = drive_until([this] { return headers_done_; }, wait_deadline());
+    if (waited == Wait::Stopped) return fail(stopped());
+    if (waited == Wait::TimedOut && !done_) return fail(timed_out());
     if (headers_done_) return {};
     if (result_ != CURLE_OK) return fail(client_error(result_, error_text_));
     return fail(Error(Error::Kind::HttpOther, "the server sent no response"));
@@ -160,8 +169,11 @@ class Transfer {
   Result<std::size_t> read(std::span<std::byte> buffer) {
     if (buffer.empty()) return 0;
     if (Clock::now() >= deadline_) return fail(timed_out().into_io());
-    if (unread() == 0 && !done_ && !drive_until([this] { return unread() > 0; }, wait_deadline()))
-      return fail(timed_out().into_io());
+    if (unread() == 0 && !done_) {
+      const Wait waited = drive_until([this] { return unread() > 0; }, wait_deadline());
+      if (waited == Wait::Stopped) return fail(stopped());
+      if (waited == Wait::TimedOut) return fail(timed_out().into_io());
+    }
     if (unread() > 0) {
       std::size_t n = std::min(buffer.size(), unread());
       std::memcpy(buffer.data(), body_.data() + consumed_, n);
@@ -189,10 +201,14 @@ class Transfer {
     return std::min(Clock::now() + read_timeout_, deadline_);
   }
 
-  // Runs the transfer until `ready()` holds or it ends; false when `deadline` came first.
+  enum class Wait { Ready, TimedOut, Stopped };
+
+  // Runs the transfer until `ready()` holds or it ends (Ready), unless `deadline` comes or the
+  // stop flag is set first.
   template <typename Ready>
-  bool drive_until(Ready ready, Clock::time_point deadline) {
+  Wait drive_until(Ready ready, Clock::time_point deadline) {
     for (;;) {
+      if (stop_ && stop_->load()) return Wait::Stopped;
       if (paused_ && unread() == 0) {
         paused_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);
@@ -205,9 +221,10 @@ class Transfer {
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
         if (message->msg == CURLMSG_DONE) finish(message->data.result);
-      if (ready() || done_) return true;
+      if (ready() || done_) return Wait::Ready;
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return false;
+      if (left.count() <= 0) return Wait::TimedOut;
+      if (stop_) left = std::min(left, STOP_CHECK);
       curl_multi_poll(multi_, nullptr, 0,
                       static_cast<int>(std::min<long long>(left.count(), INT_MAX)), nullptr);
     }
@@ -265,6 +282,7 @@ class Transfer {
   CURL* easy_;
   std::chrono::milliseconds read_timeout_;
   Deadline deadline_;
+  StopFlag stop_;
   curl_slist* request_headers_ = nullptr;
   curl_slist* aliases_ = nullptr;
   bool added_ = false;
@@ -338,14 +356,14 @@ Deadline Client::deadline() const {
   return Clock::now() + options_.request_timeout;
 }
 
-Result<Response> Client::get(std::string_view url, const Headers& headers,
-                             Deadline deadline) const {
+Result<Response> Client::get(std::string_view url, const Headers& headers, Deadline deadline,
+                             StopFlag stop) const {
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
     if (std::string scheme = url_scheme(target).value_or(""); scheme != "http" && scheme != "https")
       return fail(Error(Error::Kind::HttpOther,
                         fmt::format("refused URL scheme \"{}\" (only http and https)", scheme)));
-    auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline);
+    auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline, stop);
     if (auto ready = transfer->wait_for_headers(); !ready) return fail(std::move(ready.error()));
     auto next = transfer->redirect_target();
     if (!next) return Response(std::move(transfer));

@@ -2,6 +2,7 @@
 // The program's two shared blocking HTTP clients and the whole-body readers.
 // Requests block the calling thread; never call them on the main (UI) thread.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // The instant by which a whole request, its body included, must have ended.
 using Deadline = std::chrono::steady_clock::time_point;
 inline constexpr Deadline NO_DEADLINE = Deadline::max();
+
+// Set by another thread to end a request early: its waits for the headers and for each
+// body read fail with Error::Kind::Stopped soon after.
+using StopFlag = std::shared_ptr<const std::atomic<bool>>;
 
 struct ClientOptions {
   std::string user_agent{USER_AGENT};
@@ -83,9 +88,10 @@ class Client {
   // Sends a GET and waits for the response headers, following redirects between http and
   // https addresses only. Fails with an HTTP error kind (HttpTimeout, HttpConnect,
   // HttpOther); any status is returned as a response. A response may outlive its client.
-  // Past `deadline` every wait, for the headers or a body read, fails with HttpTimeout.
+  // Past `deadline` every wait, for the headers or a body read, fails with HttpTimeout; once
+  // `stop` is set, with Stopped.
   Result<Response> get(std::string_view url, const Headers& headers = {},
-                       Deadline deadline = NO_DEADLINE) const;
+                       Deadline deadline = NO_DEADLINE, StopFlag stop = {}) const;
   // Now plus the client's `request_timeout`.
   Deadline deadline() const;
 

@@ -193,6 +193,28 @@ TEST_F(HttpTest, ADeadlineEndsAWholeRequestThatTricklesOnAndTheHeadersWait) {
   }
 }
 
+// A stalled station must not hold its stream thread until the read time-out.
+TEST_F(HttpTest, AStopFlagEndsTheHeadersWaitAndABodyReadLongBeforeTheTimeOut) {
+  server.route("/hang", Reply::no_answer());
+  server.route("/stalled", Reply::ok("ab").without_content_length().stall());
+  Client patient(ClientOptions{.read_timeout = 60s});
+  for (const char* path : {"/hang", "/stalled"}) {
+    SCOPED_TRACE(path);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::jthread stopper([stop] {
+      std::this_thread::sleep_for(300ms);
+      *stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto response = patient.get(server.url(path), {}, NO_DEADLINE, stop);
+    Result<std::vector<std::byte>> body =
+        response ? read_limited(std::move(*response), 1'000'000) : fail(response.error());
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().kind(), Error::Kind::Stopped) << body.error().full();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  }
+}
+
 TEST_F(HttpTest, HeadersNeverSentTimeOut) {
   server.route("/hang", Reply::no_answer());
   auto start = std::chrono::steady_clock::now();

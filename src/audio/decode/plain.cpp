@@ -85,8 +85,9 @@ std::optional<std::string> extension_hint(std::string_view url) {
   return extension;
 }
 
-Result<http::Response> request_plain(const std::string& url) {
-  auto response = http::stream_client::CLIENT->get(url, {{"Icy-MetaData", "1"}});
+Result<http::Response> request_plain(const std::string& url, http::StopFlag stop) {
+  auto response = http::stream_client::CLIENT->get(url, {{"Icy-MetaData", "1"}}, http::NO_DEADLINE,
+                                                   std::move(stop));
   if (!response) return fail(std::move(response.error()));
   if (auto status = response->error_for_status(); !status) return fail(std::move(status.error()));
   return response;

@@ -13,8 +13,9 @@
 
 namespace halcyra::audio::decode {
 
-// Asks for `url` with ICY metadata; an error status fails it.
-Result<http::Response> request_plain(const std::string& url);
+// Asks for `url` with ICY metadata; an error status fails it. The request and the reads of
+// its body end with Stopped once `stop` is set.
+Result<http::Response> request_plain(const std::string& url, http::StopFlag stop);
 
 // True when the server answered with a playlist ("mpegurl") instead of audio.
 bool answers_playlist(const http::Response& response);

@@ -26,8 +26,9 @@ std::optional<std::string_view> first_variant(std::string_view text) {
 
 }  // namespace
 
-Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline) {
-  auto response = http::client::CLIENT->get(url, {}, deadline);
+Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline,
+                                http::StopFlag stop) {
+  auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop));
   if (!response) return fail(std::move(response.error()));
   std::string answered = response->url();
   auto text = http::read_limited_text(std::move(*response), MAX_PLAYLIST_BYTES);
@@ -35,18 +36,20 @@ Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline) {
   return PlaylistText{std::move(answered), std::move(*text)};
 }
 
-Result<std::vector<std::byte>> fetch_bytes(std::string_view url, http::Deadline deadline) {
-  auto response = http::client::CLIENT->get(url, {}, deadline);
+Result<std::vector<std::byte>> fetch_bytes(std::string_view url, http::Deadline deadline,
+                                           http::StopFlag stop) {
+  auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop));
   if (!response) return fail(std::move(response.error()));
   auto bytes = http::read_limited(std::move(*response), MAX_SEGMENT_BYTES);
   if (!bytes) return fail(std::move(bytes.error()).context("loading segment"));
   return bytes;
 }
 
-Result<PlaylistText> fetch_media_playlist(std::string_view url, http::Deadline deadline) {
+Result<PlaylistText> fetch_media_playlist(std::string_view url, http::Deadline deadline,
+                                          http::StopFlag stop) {
   std::string next(url);
   for (int masters = 1;; ++masters) {
-    auto playlist = fetch_text(next, deadline);
+    auto playlist = fetch_text(next, deadline, stop);
     if (!playlist) return fail(std::move(playlist.error()));
     if (playlist->text.find(STREAM_INF) == std::string::npos) return playlist;
     const auto variant = first_variant(playlist->text);

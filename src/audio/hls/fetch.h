@@ -25,17 +25,21 @@ struct PlaylistText {
 };
 
 // A request failure comes back as the HTTP client's error; a bad status, a body over 1 MiB
-// or a read failure under "loading playlist". Nothing waits past `deadline`.
-Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline = http::NO_DEADLINE);
+// or a read failure under "loading playlist". Nothing waits past `deadline`, and every wait
+// ends with Stopped once `stop` is set.
+Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline = http::NO_DEADLINE,
+                                http::StopFlag stop = {});
 
 // The same for a segment of at most 16 MiB, under "loading segment".
 Result<std::vector<std::byte>> fetch_bytes(std::string_view url,
-                                           http::Deadline deadline = http::NO_DEADLINE);
+                                           http::Deadline deadline = http::NO_DEADLINE,
+                                           http::StopFlag stop = {});
 
 // Follows master playlists (always their first variant) to a media playlist. Fails with
 // "empty master playlist" for a master without a variant URI and with "too many nested
 // playlists" at the fifth master of a chain.
 Result<PlaylistText> fetch_media_playlist(std::string_view url,
-                                          http::Deadline deadline = http::NO_DEADLINE);
+                                          http::Deadline deadline = http::NO_DEADLINE,
+                                          http::StopFlag stop = {});
 
 }  // namespace halcyra::audio::hls

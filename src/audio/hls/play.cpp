@@ -51,7 +51,7 @@ Result<void> handle_pes(const Pes& pes, decode::AacDecoder& decoder, decode::Pcm
 
 Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallback& on_title) {
   if (auto parsed = http::url_path(url); !parsed) return fail(std::move(parsed.error()));
-  auto playlist = fetch_media_playlist(url);
+  auto playlist = fetch_media_playlist(url, http::NO_DEADLINE, sink.stop_flag());
   if (!playlist) return fail(std::move(playlist.error()));
   auto decoder = decode::AacDecoder::open();
   if (!decoder) return fail(std::move(decoder.error()));
@@ -68,7 +68,7 @@ Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallba
       if (sink.stop_requested()) return fail(decode::Stopped{});
       auto segment_url = http::resolve_url(playlist->url, media.segments[i]);
       if (!segment_url) return fail(std::move(segment_url.error()));
-      auto segment = fetch_bytes(*segment_url);
+      auto segment = fetch_bytes(*segment_url, http::NO_DEADLINE, sink.stop_flag());
       if (!segment) return fail(std::move(segment.error()));
       if (auto played = play_segment(*segment, *decoder, sink, on_title); !played) return played;
       next = media.sequence_of(i + 1);
@@ -80,7 +80,7 @@ Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallba
     }
     if (sink.stop_requested()) return fail(decode::Stopped{});
     // The address that answered last time: a redirect is not asked again at every reload.
-    playlist = fetch_text(playlist->url);
+    playlist = fetch_text(playlist->url, http::NO_DEADLINE, sink.stop_flag());
     if (!playlist) return fail(std::move(playlist.error()));
     started = true;
   }
