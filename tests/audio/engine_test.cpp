@@ -170,6 +170,28 @@ TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
   EXPECT_TRUE(collect(rx, 2500ms).empty());
 }
 
+// A station that never answers, or stops sending, would otherwise hold its stream thread and
+// connection until the read time-out (15 s), also when the program quits.
+TEST_F(EngineTest, AStopLetsGoOfAStationThatSendsNothingAtOnce) {
+  server_.route("/hang", Reply::no_answer());
+  server_.route(
+      "/stalled",
+      Reply::ok("").header("Content-Type", "audio/mpeg").without_content_length().stall());
+  for (const char* path : {"/hang", "/stalled"}) {
+    SCOPED_TRACE(path);
+    auto [rx, tx] = channel();
+    Engine engine(tx);
+    ASSERT_TRUE(engine.play(server_.url(path)));
+    ASSERT_TRUE(wait_until([&] { return server_.open_connections() == 1; }, 5s));
+    std::this_thread::sleep_for(300ms);
+    const auto stop = std::chrono::steady_clock::now();
+    engine.stop();
+    EXPECT_TRUE(server_.wait_until_idle(5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 5s);
+    EXPECT_TRUE(collect(rx, 200ms).empty());
+  }
+}
+
 TEST_F(EngineTest, TheStartVolumeComesFromTheEnvironmentAndSetVolumeStillApplies) {
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {4.0});
   server_.route("/tone.wav", Reply::ok(wav));
