@@ -2,6 +2,7 @@
 // Scroll handles: the shared state of one scroll container. Copies share it, so an owner can
 // keep the position while the container is rebuilt each frame, or across views.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,7 +17,12 @@ class ScrollHandle {
   // (0, 0) at the top; negative when scrolled down (or right).
   Point offset() const { return state_->offset; }
   // Kept within the largest offset at the container's next layout.
-  void set_offset(Point offset) { state_->offset = offset; }
+  void set_offset(Point offset) {
+    state_->offset = offset;
+    ++changes_;
+  }
+  // How many offsets were set so far, by any handle (main thread only).
+  static std::uint64_t changes() { return changes_; }
   // Content size minus visible size, never negative (as positive numbers).
   Point max_offset() const { return state_->max_offset; }
   // The container's bounds at its last layout, window coordinates.
@@ -39,6 +45,7 @@ class ScrollHandle {
     std::vector<Bounds> child_bounds;
   };
   std::shared_ptr<State> state_;
+  static inline std::uint64_t changes_ = 0;
 };
 
 }  // namespace halcyra::gui

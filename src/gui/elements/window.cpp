@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/elements/scroll.h"
 #include "gui/input/dispatch.h"
 
 namespace halcyra::gui {
@@ -276,6 +277,42 @@ void Window::paint_wrapped(const WrappedText& text, Point origin, float line_hei
   Bounds box{origin, {std::max(width, text.width()), count * line_height}};
   if (painter_ && visible(box))
     text.paint(painter_->qpainter(), origin, line_height, width, align, lines);
+}
+
+void Window::paint_layered(const CachedView& entry, const std::function<void()>& paint) {
+  if (!painter_) return paint();
+  const Bounds extent = masks_.back().intersect(Bounds{{0, 0}, size_});
+  const Layer::Key key{entry.version,           extent,
+                       opacities_.back(),       scale_,
+                       interaction_->changes(), ScrollHandle::changes()};
+  Layer& layer = *entry.layer;
+  Painter* const target = painter_;
+  if (layer.key != key) {
+    layer.key.reset();
+    layer.pixels = QImage(static_cast<int>(std::ceil(extent.size.width * scale_)),
+                          static_cast<int>(std::ceil(extent.size.height * scale_)),
+                          QImage::Format_ARGB32_Premultiplied);
+    layer.pixels.setDevicePixelRatio(scale_);
+    layer.pixels.fill(Qt::transparent);
+    QPainter qpainter(&layer.pixels);
+    qpainter.translate(-extent.origin.x, -extent.origin.y);
+    Painter painter(qpainter, *store_, scale_);
+    painter_ = &painter;
+    apply_clip();
+    painter.set_opacity(opacities_.back());
+    paint();
+    layer.key = key;
+  } else {
+    painter_ = nullptr;
+    paint();
+  }
+  painter_ = target;
+  QPainter& qpainter = target->qpainter();
+  qpainter.save();
+  qpainter.setClipping(false);
+  qpainter.setOpacity(1);
+  qpainter.drawImage(QPointF(extent.origin.x, extent.origin.y), layer.pixels);
+  qpainter.restore();
 }
 
 void Window::defer_draw(AnyElement element, int priority) {

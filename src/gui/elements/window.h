@@ -6,6 +6,8 @@
 // frame ends: bounds, visible bounds, laid-out text, colours, whether it was drawn.
 
 #include <QImage>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,8 +118,24 @@ class Window {
   // own layout of that tree. `cached_view` gives the entry of the last frame (its tree is stale
   // after the view notified, every view was refreshed or the focus moved); `keep_cached_view`
   // carries an entry into the next frame.
+  // What a cached view painted last, drawn again while nothing it shows has changed.
+  struct Layer {
+    struct Key {
+      std::uint64_t version = 0;  // of the tree and its layout
+      Bounds bounds;              // the clip it was painted under: the layer's extent
+      float opacity = 1;
+      float scale = 1;
+      std::uint64_t input_changes = 0;
+      std::uint64_t scroll_changes = 0;
+      bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key;
+    QImage pixels;
+  };
   struct CachedView {
     std::shared_ptr<AnyElement> tree;
+    std::uint64_t version = 0;  // counts its renders and layouts
+    std::shared_ptr<Layer> layer = std::make_shared<Layer>();
     std::shared_ptr<LayoutEngine> layout = std::make_shared<LayoutEngine>();
     LayoutId root = 0;
     Size laid_out{-1, -1};
@@ -132,6 +150,10 @@ class Window {
   // inside a cached tree makes that tree lay out again.
   void view_notified(EntityId view);
   void refresh_all_views() { cached_views_.clear(); }
+  // Runs `paint` (a cached view painting its tree) into the view's layer when something it
+  // shows may have changed, else with painting suspended (listeners and records only), and
+  // draws the layer in its place. Blending the layer over is blending its parts over.
+  void paint_layered(const CachedView& entry, const std::function<void()>& paint);
   // While a cached view lays out, prepares or paints its tree: its own layout engine.
   void push_layout_engine(LayoutEngine& engine) { layout_stack_.push_back(&engine); }
   void pop_layout_engine() { layout_stack_.pop_back(); }

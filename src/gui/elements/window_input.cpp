@@ -171,6 +171,7 @@ void Interaction::run_listeners(const InputEvent& event) {
 }
 
 void Interaction::dispatch(const InputEvent& event) {
+  ++changes_;
   mouse_position_ = event_position(event);
   if (std::holds_alternative<MouseExitEvent>(event)) {
     // While a drag lasts the pointer is grabbed and still belongs to the window.

@@ -66,8 +66,12 @@ class Interaction {
   // Grabs the pointer for the window while a drag lasts, so moves outside it still come.
   void set_pointer_grab(std::function<void(bool)> grab) { grab_ = std::move(grab); }
   void invalidate() {
+    ++changes_;
     if (invalidate_) invalidate_();
   }
+  // Counts the events dispatched and the changes of hover, scrolling, focus, drags and
+  // tooltips: what may change how elements look without a render.
+  std::uint64_t changes() const { return changes_; }
 
   // ---- frame phases, called by Window::draw
   void begin_frame();
@@ -204,6 +208,7 @@ class Interaction {
   // Where the pointer is taken to be before it entered and after it left.
   static constexpr Point OUTSIDE{-1e9f, -1e9f};
   Point mouse_position_ = OUTSIDE;
+  std::uint64_t changes_ = 0;
   std::vector<HitboxId> hovered_;
   bool propagating_ = true;
   std::optional<MouseDownEvent> pressed_down_;

@@ -29,6 +29,7 @@ LayoutId CachedView::request_layout(Window& window) {
     entry_.stale = asks_for_frames(
         window, [&] { entry_.tree = std::make_shared<AnyElement>(render_(window)); });
     entry_.relayout = true;
+    ++entry_.version;
   }
   Style fill;
   fill.layout.width = Length::fraction(1);
@@ -46,6 +47,7 @@ void CachedView::lay_out(Size size, Window& window) {
   entry_.layout->compute(entry_.root, size);
   window.pop_layout_engine();
   entry_.laid_out = size;
+  ++entry_.version;
 }
 
 void CachedView::prepaint(Bounds bounds, Window& window) {
@@ -61,7 +63,7 @@ void CachedView::prepaint(Bounds bounds, Window& window) {
 
 void CachedView::paint(Bounds, Window& window) {
   window.push_layout_engine(*entry_.layout);
-  entry_.tree->paint(window);
+  window.paint_layered(entry_, [&] { entry_.tree->paint(window); });
   window.pop_layout_engine();
 }
 

@@ -4,8 +4,9 @@
 // after the focus moved, or while its last render asked for animation frames; it lays its
 // tree out again only after such a render, when its size changed, when a view drawn inside
 // it notified, or while something inside asked for frames at layout. Hover styles, scrolling
-// and element records stay live, since every frame still prepares and paints the tree. A
-// cached view fills the box it is placed in.
+// and element records stay live, since every frame still prepares and paints the tree; its
+// pixels are painted again only after such a change or an input event, and are otherwise
+// drawn from the layer it painted last. A cached view fills the box it is placed in.
 
 #include <functional>
 #include <memory>

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -61,6 +63,27 @@ struct Outer {
   }
 };
 
+// The same tree painted directly, for comparing pixels.
+struct Direct {
+  Entity<Cached> inner;
+  AnyElement render(Window&, Context<Direct>& cx) {
+    return div().id("outer").size_full().child(AnyView(inner, cx)).child("1");
+  }
+};
+
+// Channel values differ by at most `tolerance` (blending a layer over rounds once more).
+bool same_pixels(const QImage& a, const QImage& b, int tolerance) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
+        return false;
+    }
+  return true;
+}
+
 template <typename T>
 void touch(TestApp& app, const Entity<T>& entity, std::function<void(T&)> change = {}) {
   entity.update(app.cx(), [&](T& value, Context<T>& cx) {
@@ -81,6 +104,19 @@ struct CachedViews : ::testing::Test {
     ASSERT_EQ(renders(), 1);
   }
   int renders() { return inner.read(app.cx()).renders; }
+  // The frame the next tick draws.
+  QImage next_frame() {
+    QImage shown;
+    w.driver().set_presenter([&](const QImage& image) { shown = image.copy(); });
+    EXPECT_TRUE(w.tick());
+    w.driver().set_presenter({});
+    return shown;
+  }
+  template <typename F>
+  QImage next_frame_after(F&& cause) {
+    cause();
+    return next_frame();
+  }
 };
 
 TEST_F(CachedViews, AFrameOfAnotherViewDrawsTheCachedTree) {
@@ -156,6 +192,33 @@ TEST_F(CachedViews, HoverStylesFollowThePointerWithoutARender) {
   ASSERT_TRUE(w.element("cached").background.has_value());
   EXPECT_EQ(w.element("cached").background->color, black());
   EXPECT_EQ(renders(), 1);
+}
+
+TEST_F(CachedViews, ItsPixelsDrawnAgainAreThoseOfAFreshPaintAndOfPaintingDirectly) {
+  touch(app, outer);
+  const QImage reused = next_frame();  // the layer of the first frame, drawn again
+  app.cx().refresh_all_windows();
+  const QImage repainted = next_frame();
+  EXPECT_EQ(renders(), 2);
+  EXPECT_EQ(reused, repainted);
+
+  TestWindow direct_window{app.cx(), {120, 80}};
+  QImage direct;
+  direct_window.driver().set_presenter([&](const QImage& image) { direct = image.copy(); });
+  direct_window.show(
+      AnyView(app.cx().new_entity<Direct>([this] { return Direct{inner}; }), app.cx()));
+  ASSERT_TRUE(direct_window.tick());
+  EXPECT_TRUE(same_pixels(direct, repainted, 1));
+}
+
+TEST_F(CachedViews, TheHoveredStyleIsPaintedWithoutARender) {
+  const QImage before = next_frame_after([&] { touch(app, outer); });
+  w.move_to(w.center("cached"));
+  const QImage hovered = next_frame();
+  EXPECT_EQ(renders(), 1);
+  const QPoint at(5, 5);
+  EXPECT_NE(before.pixel(at), hovered.pixel(at));
+  EXPECT_EQ(hovered.pixelColor(at), QColor(Qt::black));
 }
 
 }  // namespace
