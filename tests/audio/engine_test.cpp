@@ -129,6 +129,20 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
   EXPECT_FALSE(item.has_value());
 }
 
+// A stream thread that outlived its engine could still be logging while the process exits.
+TEST_F(EngineTest, DroppingTheEngineWaitsUntilItsStreamThreadHasEnded) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
+  server_.route("/live", endless_mp3(mp3));
+  auto [rx, tx] = channel();
+  auto engine = std::make_unique<Engine>(std::move(tx));
+  auto started = engine->play(server_.url("/live"));
+  ASSERT_TRUE(started) << started.error().full();
+  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  std::this_thread::sleep_for(500ms);  // the thread waits on the full chunk channel
+  engine.reset();
+  EXPECT_TRUE(rx.finished());  // the thread's event sender has gone too
+}
+
 // Two seconds of tone, heard in full, and the end reported only once it was played.
 TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {2.0});
