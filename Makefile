@@ -11,14 +11,13 @@ TSAN_DIR ?= build-tsan
 SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_WERROR=ON -DHALCYRA_FUZZ=OFF \
   -DHALCYRA_BENCH=OFF
 # What runs under the sanitizers: the tests of the audio road, sync, HTTP, the player and
-# monitor and the UI runtime (ctest labels, and the targets to build for them). The whole
-# suite would not fit CI's hour on two cores; SANITIZE_LABELS= and SANITIZE_TARGETS=all
-# run all of it.
-SANITIZE_LABELS ?= ^(audio|audio/.*|sync|player|gui/runtime|http|monitor)$$
+# the UI runtime (ctest labels, and the targets to build for them). The whole suite would not
+# fit CI's hour on two cores, nor would the play-mode tests (they build the whole program) or
+# the monitor's; SANITIZE_LABELS= and SANITIZE_TARGETS=all run all of it.
+SANITIZE_LABELS ?= ^(audio|audio/.*|sync|player|gui/runtime|http)$$
 SANITIZE_TARGETS ?= engine_test sentence_test decode_test hls_play_test hls_fetch_test \
-  hls_play_mode_test hls_ts_test hls_playlist_test icy_test audio_source_test sync_test \
-  radio_player_test soak_test gui_runtime_test gui_app_test http_test test_server_test \
-  monitor_test monitor_probe_test
+  hls_ts_test hls_playlist_test icy_test audio_source_test sync_test radio_player_test \
+  soak_test gui_runtime_test gui_app_test http_test url_test test_server_test
 
 .PHONY: run test build deps bench clean test-asan test-tsan format-check
 

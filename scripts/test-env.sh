@@ -25,12 +25,17 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS http_proxy https_proxy al
 
 # A real, paced audio server: PulseAudio with a null sink, reached by ALSA's default device
 # through its pulse plugin. Tests add null sinks of their own (tests/support/audio_server.h).
+# ALSA reads only our file, not the system's dozens of devices: PortAudio's start opens each
+# of them, every open loads ALSA's plugins anew, and under the thread sanitizer each load
+# rescans every library in the process, which stretched a start to tens of seconds on a
+# loaded machine.
 # Without rewinds an idle null sink does not render seconds of silence ahead, which a new
 # stream would otherwise have to wait behind. PulseAudio 16 aborts now and then when a
 # client that shared memfd blocks with a recording monitor disconnects, so no memfd.
 mkdir -p "$XDG_CONFIG_HOME/pulse"
 echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
-printf 'pcm.!default {\n  type pulse\n}\nctl.!default {\n  type pulse\n}\n' >"$HOME/.asoundrc"
+export ALSA_CONFIG_PATH=$SANDBOX/asound.conf
+printf 'pcm.!default {\n  type pulse\n}\nctl.!default {\n  type pulse\n}\n' >"$ALSA_CONFIG_PATH"
 pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --enable-memfd=no \
   --log-target="file:$SANDBOX/pulseaudio.log" \
   --load="module-native-protocol-unix auth-anonymous=1" \

@@ -69,6 +69,17 @@ void run_stream(std::uint64_t id, const std::string& url, decode::PcmSink sink, 
   if (!stop->load()) events.send({id, Event::error(sentence)});
 }
 
+Engine::StreamThreads Engine::stream_threads() {
+  auto [alive, ended] = sync::unbounded<std::monostate>();
+  return {std::move(alive), std::move(ended)};
+}
+
+Engine::~Engine() {
+  stop();
+  { auto dropped = std::move(streams_.alive); }
+  while (!streams_.ended.finished()) streams_.ended.recv_for(1s);
+}
+
 Result<Started> Engine::play(const std::string& url) {
   stop();
   auto device = output::Device::open_default();
@@ -84,8 +95,9 @@ Result<Started> Engine::play(const std::string& url) {
 
   try {
     std::thread thread([id, url, sink = decode::PcmSink(std::move(chunks_tx), stop_flag),
-                        events = events_, status]() mutable {
+                        events = events_, status, alive = streams_.alive]() mutable {
       pthread_setname_np(pthread_self(), "halcyra-stream");
+      const auto ending = std::move(alive);  // dropped last, once nothing else is in use
       run_stream(id, url, std::move(sink), std::move(events), std::move(status));
     });
     thread.detach();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "audio/decode/pcm_sink.h"
 #include "audio/event.h"
@@ -32,11 +33,13 @@ struct Session {
   std::uint64_t id;
 };
 
-// Used from one thread only. Dropping the engine stops its session.
+// Used from one thread only. Dropping the engine stops its session and waits until every
+// stream thread it started has ended (a thread in a network read ends once the read returns),
+// so that none outlives the objects it uses.
 class Engine {
  public:
   explicit Engine(EventSender events) : events_(std::move(events)) {}
-  ~Engine() { stop(); }
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -54,6 +57,12 @@ class Engine {
   output::DeviceCloser closer_;
   std::optional<Session> session_;
   EventSender events_;
+  struct StreamThreads {
+    sync::Sender<std::monostate> alive;    // every stream thread holds a copy to its end
+    sync::Receiver<std::monostate> ended;  // closes once the last copy has gone
+  };
+  static StreamThreads stream_threads();
+  StreamThreads streams_ = stream_threads();
   std::uint64_t next_id_ = 0;
   float volume_ = 1.0f;
 };

@@ -101,7 +101,9 @@ TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFir
     EXPECT_EQ(event.kind, Event::Kind::Title) << "session " << id << ": " << event.text;
 }
 
-// The stream thread waits on a full chunk channel; a stop ends it at its next 100 ms step.
+// The stream thread waits on a full chunk channel; a stop ends it at its next 100 ms step,
+// and it lets go of the stream as it ends. (Dropping the engine also waits for the output to
+// close, which the sound server paces: that is not the thread's time.)
 TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
   const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
   server_.route("/live", endless_mp3(mp3));
@@ -114,15 +116,31 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
   ASSERT_EQ(server_.open_connections(), 1u);
 
   const auto stop = std::chrono::steady_clock::now();
-  engine.reset();  // stops the session and drops the engine's event sender
-  // The channel closes once the stream thread has dropped its sender: the thread ended.
-  auto [status, item] = rx.recv_until(stop + 5s);
+  engine->stop();
+  EXPECT_TRUE(server_.wait_until_idle(5s));
   const auto ended = std::chrono::steady_clock::now() - stop;
-  EXPECT_EQ(status, sync::RecvStatus::Closed);
-  EXPECT_FALSE(item.has_value());
   EXPECT_LT(ended, 400ms * test_support::SANITIZER_SLOWDOWN);
   EXPECT_FALSE(started->status->active.load());
-  EXPECT_TRUE(server_.wait_until_idle(1s));
+
+  engine.reset();  // drops the engine's event sender
+  // The channel closes once the stream thread has dropped its sender too, without an event.
+  auto [status, item] = rx.recv_for(5s);
+  EXPECT_EQ(status, sync::RecvStatus::Closed);
+  EXPECT_FALSE(item.has_value());
+}
+
+// A stream thread that outlived its engine could still be logging while the process exits.
+TEST_F(EngineTest, DroppingTheEngineWaitsUntilItsStreamThreadHasEnded) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
+  server_.route("/live", endless_mp3(mp3));
+  auto [rx, tx] = channel();
+  auto engine = std::make_unique<Engine>(std::move(tx));
+  auto started = engine->play(server_.url("/live"));
+  ASSERT_TRUE(started) << started.error().full();
+  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  std::this_thread::sleep_for(500ms);  // the thread waits on the full chunk channel
+  engine.reset();
+  EXPECT_TRUE(rx.finished());  // the thread's event sender has gone too
 }
 
 // Two seconds of tone, heard in full, and the end reported only once it was played.

@@ -233,14 +233,18 @@ TEST_F(HttpTest, ABodyShorterThanDeclaredIsAnUnexpectedEnd) {
   EXPECT_EQ(body.error().kind(), Error::Kind::IoUnexpectedEnd);
 }
 
+// The server compresses the whole body before it sends the headers, which takes longer than
+// the fixture's short read time-out on a loaded machine: this test is about the body, so the
+// client keeps the program's own time-outs.
 TEST_F(HttpTest, ALargeBodyArrivesWhole) {
   std::string big;
   for (int i = 0; i < 3'000'000; ++i) big += static_cast<char>('a' + i % 23);
   server.route("/big", Reply::ok(big));
   server.route("/bigz", Reply::ok(big).gzip());
+  const Client patient{ClientOptions{}};
   for (const char* path : {"/big", "/bigz"}) {
-    auto response = client.get(server.url(path));
-    ASSERT_TRUE(response);
+    auto response = patient.get(server.url(path));
+    ASSERT_TRUE(response) << response.error().full();
     auto body = read_limited(std::move(*response), 4'000'000);
     ASSERT_TRUE(body) << body.error().full();
     EXPECT_TRUE(text_of(*body) == big) << path;

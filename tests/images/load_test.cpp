@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,22 @@ TEST_F(Load, FailuresAreErrorsWithTheirCause) {
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().has_cause(Error::Kind::HttpConnect)) << refused.error().full();
   EXPECT_FALSE(fs::exists(cache.path() / "halcyra" / "StationLogos"));
+}
+
+// One byte every two seconds keeps each read within the read time-out; the whole request's
+// limit ends the download, and nothing is stored.
+TEST_F(Load, ATricklingDownloadEndsWithinTheClientsWholeRequestLimit) {
+  using namespace std::chrono_literals;
+  server.route("/logo.png", Reply::trickle("x", 2s));
+  const std::string url = server.url("/logo.png");
+  const auto start = std::chrono::steady_clock::now();
+  auto loaded = load(url, false);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(loaded);
+  EXPECT_TRUE(loaded.error().has_cause(Error::Kind::HttpTimeout)) << loaded.error().full();
+  EXPECT_THAT(loaded.error().full(), HasSubstr("downloading image"));
+  EXPECT_LT(took, http::client::CLIENT->options().request_timeout + 3s);
+  EXPECT_FALSE(fs::exists(cache_file(url)));
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "audio/title.h"
 #include "gui/testing/test_app.h"
 #include "http/http.h"
@@ -22,10 +20,7 @@ using test_support::Reply;
 
 // One byte every two seconds: each read is well within the client's read time-out.
 Reply trickle() {
-  return Reply::stream([] {
-    std::this_thread::sleep_for(2s);
-    return std::optional<std::string>("x");
-  });
+  return Reply::trickle("x", 2s);
 }
 
 TEST(StationMonitorProbe, ReadsTheTitlesOfAnIcecastMountAndAnHlsStream) {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "http/http.h"
 #include "song_info/song_info.h"
@@ -94,10 +93,7 @@ TEST(Lookup, CacheIsEmptiedWholeAtAThousandEntries) {
 TEST(Lookup, ATricklingAnswerEndsWithinTheClientsWholeRequestLimit) {
   using namespace std::chrono_literals;
   HttpServer server;
-  server.route("/search", Reply::stream([] {
-                 std::this_thread::sleep_for(2s);
-                 return std::optional<std::string>(" ");
-               }));
+  server.route("/search", Reply::trickle(" ", 2s));
   const std::string raw = "Nina Blue - " + unique_title("Trickle");
   const auto start = std::chrono::steady_clock::now();
   SongInfo song = lookup(raw, server.origin());

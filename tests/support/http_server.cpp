@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "http/http.h"
 
@@ -156,6 +157,13 @@ Reply Reply::stream(Generator next) {
   r.generator_ = std::move(next);
   r.send_length_ = false;
   return r;
+}
+
+Reply Reply::trickle(std::string piece, std::chrono::milliseconds pause) {
+  return stream([piece = std::move(piece), pause] {
+    std::this_thread::sleep_for(pause);
+    return std::optional<std::string>(piece);
+  });
 }
 
 Reply Reply::no_answer() {

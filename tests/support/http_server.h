@@ -73,6 +73,9 @@ class Reply {
   // "HTTP/1.1 200 OK" without a length; the body comes from `next` until it returns
   // std::nullopt, the client leaves or the server stops.
   static Reply stream(Generator next);
+  // A stream that sends `piece` after every `pause`, without end: each read stays within a
+  // client's read time-out, only a whole-request limit ends it.
+  static Reply trickle(std::string piece, std::chrono::milliseconds pause);
   // Reads the request and then sends nothing until the client leaves.
   static Reply no_answer();
 
