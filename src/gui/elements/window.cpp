@@ -279,12 +279,13 @@ void Window::paint_wrapped(const WrappedText& text, Point origin, float line_hei
     text.paint(painter_->qpainter(), origin, line_height, width, align, lines);
 }
 
-void Window::paint_layered(const CachedView& entry, const std::function<void()>& paint) {
+void Window::paint_layered(const CachedView& entry, Bounds placed,
+                           const std::function<void()>& paint) {
   if (!painter_) return paint();
   const Bounds extent = masks_.back().intersect(Bounds{{0, 0}, size_});
-  const Layer::Key key{entry.version,           extent,
-                       opacities_.back(),       scale_,
-                       interaction_->changes(), ScrollHandle::changes()};
+  const Layer::Key key{entry.version,          placed, extent,
+                       opacities_.back(),      scale_, interaction_->changes(),
+                       ScrollHandle::changes()};
   Layer& layer = *entry.layer;
   Painter* const target = painter_;
   if (layer.key != key) {

@@ -122,6 +122,7 @@ class Window {
   struct Layer {
     struct Key {
       std::uint64_t version = 0;  // of the tree and its layout
+      Bounds placed;              // the view's box in the window
       Bounds bounds;              // the clip it was painted under: the layer's extent
       float opacity = 1;
       float scale = 1;
@@ -153,7 +154,7 @@ class Window {
   // Runs `paint` (a cached view painting its tree) into the view's layer when something it
   // shows may have changed, else with painting suspended (listeners and records only), and
   // draws the layer in its place. Blending the layer over is blending its parts over.
-  void paint_layered(const CachedView& entry, const std::function<void()>& paint);
+  void paint_layered(const CachedView& entry, Bounds placed, const std::function<void()>& paint);
   // While a cached view lays out, prepares or paints its tree: its own layout engine.
   void push_layout_engine(LayoutEngine& engine) { layout_stack_.push_back(&engine); }
   void pop_layout_engine() { layout_stack_.pop_back(); }

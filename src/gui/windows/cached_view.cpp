@@ -61,9 +61,9 @@ void CachedView::prepaint(Bounds bounds, Window& window) {
   window.keep_cached_view(entity_id_, entry_);
 }
 
-void CachedView::paint(Bounds, Window& window) {
+void CachedView::paint(Bounds bounds, Window& window) {
   window.push_layout_engine(*entry_.layout);
-  window.paint_layered(entry_, [&] { entry_.tree->paint(window); });
+  window.paint_layered(entry_, bounds, [&] { entry_.tree->paint(window); });
   window.pop_layout_engine();
 }
 

@@ -53,12 +53,13 @@ struct Cached {
 struct Outer {
   Entity<Cached> inner;
   int renders = 0;
+  float shift = 0;  // moves the cached view down
   AnyElement render(Window&, Context<Outer>& cx) {
     ++renders;
     return div()
         .id("outer")
         .size_full()
-        .child(cached_view(inner, cx))
+        .child(div().relative().top(shift).size_full().child(cached_view(inner, cx)))
         .child(std::to_string(renders));
   }
 };
@@ -209,6 +210,14 @@ TEST_F(CachedViews, ItsPixelsDrawnAgainAreThoseOfAFreshPaintAndOfPaintingDirectl
       AnyView(app.cx().new_entity<Direct>([this] { return Direct{inner}; }), app.cx()));
   ASSERT_TRUE(direct_window.tick());
   EXPECT_TRUE(same_pixels(direct, repainted, 1));
+}
+
+TEST_F(CachedViews, AMovedViewIsPaintedWhereItNowIs) {
+  touch<Outer>(app, outer, [](Outer& o) { o.shift = 20; });
+  const QImage moved = next_frame();
+  EXPECT_EQ(renders(), 1);
+  app.cx().refresh_all_windows();
+  EXPECT_EQ(moved, next_frame());
 }
 
 TEST_F(CachedViews, TheHoveredStyleIsPaintedWithoutARender) {
