@@ -65,7 +65,20 @@ Reply endless_mp3(const std::string& mp3) {
 
 class EngineTest : public ::testing::Test {
  protected:
+  // Plays an endless MP3 tone until the stream thread waits on the full chunk channel.
+  Result<Started> start_blocked_stream(Engine& engine) {
+    mp3_ = test_support::ffmpeg_tone(tf::MP3, {20.0});
+    server_.route("/live", endless_mp3(mp3_));
+    auto started = engine.play(server_.url("/live"));
+    if (started) {
+      EXPECT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+      std::this_thread::sleep_for(500ms);  // the channel is full by now
+    }
+    return started;
+  }
+
   AudioSink sink_;
+  std::string mp3_;  // served by server_, so it outlives it
   HttpServer server_;
 };
 
@@ -105,14 +118,10 @@ TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFir
 // and it lets go of the stream as it ends. (Dropping the engine also waits for the output to
 // close, which the sound server paces: that is not the thread's time.)
 TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
-  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
-  server_.route("/live", endless_mp3(mp3));
   auto [rx, tx] = channel();
   auto engine = std::make_unique<Engine>(std::move(tx));
-  auto started = engine->play(server_.url("/live"));
+  const auto started = start_blocked_stream(*engine);
   ASSERT_TRUE(started) << started.error().full();
-  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
-  std::this_thread::sleep_for(500ms);  // the channel is full by now
   ASSERT_EQ(server_.open_connections(), 1u);
 
   const auto stop = std::chrono::steady_clock::now();
@@ -131,14 +140,9 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
 
 // A stream thread that outlived its engine could still be logging while the process exits.
 TEST_F(EngineTest, DroppingTheEngineWaitsUntilItsStreamThreadHasEnded) {
-  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
-  server_.route("/live", endless_mp3(mp3));
   auto [rx, tx] = channel();
   auto engine = std::make_unique<Engine>(std::move(tx));
-  auto started = engine->play(server_.url("/live"));
-  ASSERT_TRUE(started) << started.error().full();
-  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
-  std::this_thread::sleep_for(500ms);  // the thread waits on the full chunk channel
+  ASSERT_TRUE(start_blocked_stream(*engine));
   engine.reset();
   EXPECT_TRUE(rx.finished());  // the thread's event sender has gone too
 }

@@ -123,7 +123,7 @@ class Window {
     struct Key {
       std::uint64_t version = 0;  // of the tree and its layout
       Bounds placed;              // the view's box in the window
-      Bounds bounds;              // the clip it was painted under: the layer's extent
+      Bounds extent;              // the clip it was painted under, which the layer covers
       float opacity = 1;
       float scale = 1;
       std::uint64_t input_changes = 0;
