@@ -10,16 +10,11 @@ ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_WERROR=ON -DHALCYRA_FUZZ=OFF \
   -DHALCYRA_BENCH=OFF
-# What runs under the sanitizers: the tests of the audio road, sync, HTTP, the player and
-# the UI runtime (ctest labels, and the targets to build for them). The whole suite would not
-# fit CI's hour on two cores, nor would the play-mode tests (they build the whole program) or
-# the monitor's; SANITIZE_LABELS= and SANITIZE_TARGETS=all run all of it.
-SANITIZE_LABELS ?= ^(audio|audio/.*|sync|player|gui/runtime|http)$$
-SANITIZE_TARGETS ?= engine_test sentence_test decode_test hls_play_test hls_fetch_test \
-  hls_ts_test hls_playlist_test icy_test audio_source_test sync_test radio_player_test \
-  soak_test gui_runtime_test gui_app_test http_test url_test test_server_test
+# The sanitizer runs take the tests labelled "sanitize" (the folders that set
+# HALCYRA_SANITIZE_TESTS), less those marked NO_SANITIZE, and build exactly those.
+SANITIZE_RUN = -L '^sanitize$$' -LE '^sanitize-excluded$$'
 
-.PHONY: run test build deps bench clean test-asan test-tsan format-check
+.PHONY: run test build deps bench clean test-asan test-tsan format-check layer-check
 
 deps:
 	@bash scripts/install-deps
@@ -39,18 +34,22 @@ test: build
 # Address and undefined-behaviour sanitizers.
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=address,undefined
-	cmake --build $(ASAN_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
-	bash scripts/run-tests $(ASAN_DIR) $(if $(SANITIZE_LABELS),-L '$(SANITIZE_LABELS)')
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target sanitize_tests
+	bash scripts/run-tests $(ASAN_DIR) $(SANITIZE_RUN)
 
 # The thread sanitizer over the same tests.
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja $(SANITIZER_FLAGS) -DHALCYRA_SANITIZE=thread
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
-	bash scripts/run-tests $(TSAN_DIR) $(if $(SANITIZE_LABELS),-L '$(SANITIZE_LABELS)')
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target sanitize_tests
+	bash scripts/run-tests $(TSAN_DIR) $(SANITIZE_RUN)
 
 # Every tracked C++ file as clang-format (the repository's .clang-format) would write it.
 format-check: deps
 	git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
+
+# Every include of another module is declared and points down the layers.
+layer-check:
+	python3 scripts/check-layers
 
 bench: build
 	bash scripts/run-benchmarks $(BUILD_DIR)

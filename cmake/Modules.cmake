@@ -38,11 +38,15 @@ function(halcyra_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# halcyra_test(NAME SOURCES file... [LIBS target...] [LABELS label...])
+# halcyra_test(NAME SOURCES file... [LIBS target...] [LABELS label...] [TIMEOUT s] [NO_SANITIZE])
 # A GoogleTest executable registered with CTest case by case. Every case is labelled with
 # its folder below tests/ ("audio/hls", "gui/runtime"), so that runs can pick parts.
+# A folder whose CMakeLists.txt sets HALCYRA_SANITIZE_TESTS puts its tests in the sanitizer
+# set: they carry the label "sanitize" and the target `sanitize_tests` builds them.
+# NO_SANITIZE keeps one of them out, visibly: it also carries "sanitize-excluded", and the
+# sanitizer runs leave that label out with -LE.
 function(halcyra_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_SANITIZE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -51,6 +55,20 @@ function(halcyra_test name)
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   list(APPEND T_LABELS ${folder})
+  if(HALCYRA_SANITIZE_TESTS)
+    list(APPEND T_LABELS sanitize)
+    if(T_NO_SANITIZE)
+      list(APPEND T_LABELS sanitize-excluded)
+    else()
+      add_dependencies(sanitize_tests ${name})
+    endif()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  # An executable left unbuilt is one placeholder test; it keeps the labels, so that a run
+  # by label still sees it (scripts/run-tests then stops).
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cmake CONTENT
+    "if(NOT EXISTS \"$<TARGET_FILE:${name}>\")\n  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cmake)
 endfunction()
