@@ -1,4 +1,5 @@
 #pragma once
+// How a stream failure reads to the user.
 
 #include <string>
 

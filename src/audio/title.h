@@ -1,4 +1,5 @@
 #pragma once
+// What title probes and stream readers share: the probe bound and the title callback.
 
 #include <chrono>
 #include <functional>

@@ -1,20 +1,10 @@
 #include "theme/morph.h"
 
+#include "gui/runtime/clock.h"
 #include "gui/runtime/context.h"
 #include "theme/bundled.h"
 
 namespace halcyra::theme {
-namespace {
-
-float seconds_since(gui::TimePoint start, gui::TimePoint now) {
-  if (now < start) return 0;
-  const auto elapsed = now - start;
-  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
-  return static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
-}
-
-}  // namespace
 
 float ease_in_out(float p) {
   if (p < 0.5f) return 2.0f * p * p;
@@ -24,7 +14,7 @@ float ease_in_out(float p) {
 
 CurrentTheme blend_at(const Theme& selected, const Morph* morph, gui::TimePoint now) {
   if (!morph) return {selected, false};
-  const float p = seconds_since(morph->start, now) / MORPH_SECONDS;
+  const float p = gui::seconds_since(morph->start, now) / MORPH_SECONDS;
   if (p >= 1.0f) return {selected, false};
   return {Theme::mix(morph->from, selected, ease_in_out(p)), true};
 }

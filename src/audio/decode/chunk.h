@@ -1,4 +1,5 @@
 #pragma once
+// The unit of decoded audio that the stream thread hands to the output.
 
 #include <cstddef>
 #include <cstdint>

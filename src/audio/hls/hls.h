@@ -1,6 +1,6 @@
 #pragma once
-// HTTP Live Streaming: recognising playlist addresses, the segment loop of a playback
-// session, and the one-shot title probe of a station.
+// HTTP Live Streaming as the rest of the program sees it: recognising playlist addresses and
+// the one-shot title probe of a station (the segment loop is in hls/play.h).
 
 #include <optional>
 #include <string>

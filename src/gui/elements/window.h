@@ -30,7 +30,7 @@
 namespace halcyra::gui {
 
 struct WindowOptions {
-  Size size{350, 566};
+  Size size{640, 480};
   float scale = 1;  // device pixels per point
   std::shared_ptr<const AssetSource> assets;
 };

@@ -24,7 +24,7 @@ namespace halcyra::gui {
 
 struct PlatformWindowOptions {
   // Screen coordinates in points; the origin is kept only when given.
-  Size size{350, 566};
+  Size size{640, 480};
   std::optional<Point> origin{};
   // The display to open on; the primary one when absent or not connected.
   std::optional<DisplayId> display{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/source/level_meter.h"
 #include "gui/elements/canvas.h"
 #include "theme/theme.h"
 #include "ui/scroll_area/scroll_area.h"
@@ -30,7 +31,7 @@ float slot_alpha(const ScrollView& view, float center_y) {
 gui::AnyElement EqualizerOverlay::render(gui::Window& window, gui::Context<EqualizerOverlay>& cx) {
   const player::RadioPlayer& state = player.read(cx);
   const bool playing = state.is_playing();
-  std::array<float, 5> levels{};
+  std::array<float, audio::source::BAND_COUNT> levels{};
   if (state.stream())
     for (std::size_t i = 0; i < levels.size(); ++i)
       levels[i] = state.stream()->bands[i].load(std::memory_order_relaxed);

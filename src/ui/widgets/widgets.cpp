@@ -68,7 +68,7 @@ gui::Div station_logo(const station::Station& station, const theme::Theme& theme
   return std::move(box).child(icon("antenna").size(size - 12).text_color(theme.muted_foreground));
 }
 
-void paint_equalizer(gui::Bounds bounds, const std::array<float, 5>& levels, gui::Hsla color,
+void paint_equalizer(gui::Bounds bounds, std::span<const float> levels, gui::Hsla color,
                      gui::Window& window) {
   for (std::size_t i = 0; i < levels.size(); ++i) {
     float level = std::clamp(levels[i], 0.0f, 1.0f);

@@ -3,7 +3,7 @@
 // equalizer bars and a one-line text that shows its whole text in a tooltip when cut.
 // Called while a view renders, on the main thread; sizes are logical points.
 
-#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,9 +34,9 @@ float spinner_rotation(float progress);
 gui::Div station_logo(const station::Station& station, const theme::Theme& theme, float size,
                       float radius, gui::AppContext& cx);
 
-// Paints five rounded bars standing on the bottom of `bounds`, 3.5 apart, each as high as its
-// level (clamped to 0..1) allows above a floor of 12 % of the height.
-void paint_equalizer(gui::Bounds bounds, const std::array<float, 5>& levels, gui::Hsla color,
+// Paints a rounded bar per level standing on the bottom of `bounds`, 3.5 apart, each as high
+// as its level (clamped to 0..1) allows above a floor of 12 % of the height.
+void paint_equalizer(gui::Bounds bounds, std::span<const float> levels, gui::Hsla color,
                      gui::Window& window);
 
 // `text` on one line in the inherited font, cut with "…" when too long; only then does the
