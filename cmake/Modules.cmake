@@ -63,12 +63,14 @@ function(halcyra_test name)
       add_dependencies(sanitize_tests ${name})
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
-  # An executable left unbuilt is one placeholder test; it keeps the labels, so that a run
-  # by label still sees it (scripts/run-tests then stops).
-  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cmake CONTENT
-    "if(NOT EXISTS \"$<TARGET_FILE:${name}>\")\n  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # Labels are set after discovery, from the list of the tests it found: discovery would pass a
+  # second label on as a property name. An executable left unbuilt is one placeholder test;
+  # it keeps the labels, so that a run by label still sees it (scripts/run-tests then stops).
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake
+    "if(NOT DEFINED ${name}_TESTS)\n  set(${name}_TESTS ${name}_NOT_BUILT)\nendif()\n"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-    ${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cmake)
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
 endfunction()
