@@ -116,7 +116,7 @@ void Engine::stop() {
   logging::logger<"halcyra::audio">().debug("stopping session {}", session.id);
   session.stop->store(true);
   session.player->stop();
-  session.status->active.store(false);
+  session.status->active.stop();
   closer_.close(std::move(session.device));
 }
 
