@@ -360,9 +360,13 @@ Result<Response> Client::get(std::string_view url, const Headers& headers, Deadl
                              StopFlag stop) const {
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
-    if (std::string scheme = url_scheme(target).value_or(""); scheme != "http" && scheme != "https")
+    auto scheme = url_scheme(target);
+    if (!scheme)
+      return fail(Error(Error::Kind::HttpOther, fmt::format("the address isn't a valid URL ({})",
+                                                            scheme.error().message())));
+    if (*scheme != "http" && *scheme != "https")
       return fail(Error(Error::Kind::HttpOther,
-                        fmt::format("refused URL scheme \"{}\" (only http and https)", scheme)));
+                        fmt::format("refused URL scheme \"{}\" (only http and https)", *scheme)));
     auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline, stop);
     if (auto ready = transfer->wait_for_headers(); !ready) return fail(std::move(ready.error()));
     auto next = transfer->redirect_target();

@@ -180,6 +180,52 @@ TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
   EXPECT_GT(ended_at, tone_end - 0.5);
 }
 
+struct DownmixCase {
+  std::string layout;
+  std::string channel;  // the only one that carries the tone
+  int reference_channels;
+};
+
+// Every channel of a stream is heard: more than two are mixed down as ffmpeg's own standard
+// matrix mixes them, and mono is heard on both sides at its own level.
+TEST_F(EngineTest, EveryChannelOfAMultichannelStreamIsHeardAtTheMatrixLevel) {
+  const std::vector<DownmixCase> cases = {
+      {"5.1", "FC", 2},
+      {"4.0", "BC", 2},
+      {"mono", "FC", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout + " " + c.channel);
+    const std::string flac =
+        test_support::ffmpeg_tone_in_channel(tf::FLAC, c.layout, c.channel, {2.0});
+    const std::vector<float> reference =
+        test_support::ffmpeg_decode_f32(flac, c.reference_channels);
+    HttpServer server;
+    server.route("/tone.flac", Reply::ok(flac).header("Content-Type", "audio/flac"));
+    auto [rx, tx] = channel();
+    Engine engine(tx);
+    Recording recording(sink_);
+    ASSERT_TRUE(engine.play(server.url("/tone.flac")));
+    ASSERT_EQ(rx.recv_for(10s).first, sync::RecvStatus::Item);
+    const auto played = recording.stop();
+
+    for (std::uint16_t side = 0; side < 2; ++side) {
+      SCOPED_TRACE(side == 0 ? "left" : "right");
+      const auto heard = played.channel(side);
+      const auto loud = test_support::loud_range(heard, 0.005f);
+      ASSERT_TRUE(loud) << "silent";
+      const auto middle = std::span(heard).subspan(loud->first + played.rate / 2, played.rate);
+      std::vector<float> expected;
+      const auto stride = std::size_t(c.reference_channels);
+      for (std::size_t i = side % stride; i < reference.size(); i += stride)
+        expected.push_back(reference[i]);
+      const double expected_rms =
+          test_support::rms(std::span(expected).subspan(AudioSink::RATE / 2, AudioSink::RATE));
+      EXPECT_NEAR(test_support::rms(middle), expected_rms, 0.1 * expected_rms);
+    }
+  }
+}
+
 TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {1.5});
   server_.route("/tone.wav", Reply::ok(wav));

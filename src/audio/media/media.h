@@ -75,6 +75,13 @@ class Container {
 
   // The default audio track, when there is one.
   std::optional<int> default_track() const;
+  // The sample rate and channel count that the container declares for a track; 0 where it
+  // declares none (yet). Any value may come from the stream.
+  struct DeclaredFormat {
+    std::int64_t rate = 0;
+    std::int64_t channels = 0;
+  };
+  DeclaredFormat declared_format(int track) const;
   // The next packet of any track. A change of a track's parameters comes as ResetRequired
   // once, and the packet that carries it follows on the next call.
   MediaResult<Packet> next_packet();
