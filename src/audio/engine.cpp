@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long dropping the engine waits for its stream threads: a stopped thread ends within
+// about 100 ms; one that does not by then is left to the process's end.
+constexpr auto STREAM_THREAD_WAIT = 600ms;
+
 // Waits until the sample source has played every chunk; false when the session stops first.
 bool wait_until_played(const source::Status& status, const decode::StopFlag& stop) {
   for (;;) {
@@ -77,7 +81,9 @@ Engine::StreamThreads Engine::stream_threads() {
 Engine::~Engine() {
   stop();
   { auto dropped = std::move(streams_.alive); }
-  while (!streams_.ended.finished()) streams_.ended.recv_for(1s);
+  const auto deadline = std::chrono::steady_clock::now() + STREAM_THREAD_WAIT;
+  while (!streams_.ended.finished() && std::chrono::steady_clock::now() < deadline)
+    streams_.ended.recv_until(deadline);
 }
 
 Result<Started> Engine::play(const std::string& url) {

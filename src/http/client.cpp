@@ -120,6 +120,9 @@ class Transfer {
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Ending a transfer never waits for a name lookup that hangs: its resolver thread is
+    // left to finish on its own.
+    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_);
     if (options.connect_timeout.count() > 0)
       curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(options.connect_timeout.count()));

@@ -9,6 +9,7 @@
 
 #include "support/audio_server.h"
 #include "support/http_server.h"
+#include "support/private_network.h"
 #include "support/sanitizers.h"
 #include "support/scoped_env.h"
 #include "support/tone_media.h"
@@ -288,6 +289,27 @@ TEST_F(EngineTest, TheStartVolumeComesFromTheEnvironmentAndSetVolumeStillApplies
   // The tone's own level: 1/8 lowered by 3 dB for stereo, as RMS.
   EXPECT_NEAR(full, 0.125 / 2, 0.01);
   EXPECT_NEAR(quiet / full, 0.25, 0.03);
+}
+
+// A station whose name server never answers: the name lookup goes on in the background, and
+// neither a stop nor dropping the engine waits for it.
+TEST(EngineExit, DroppingTheEngineDoesNotWaitForANameLookupThatHangs) {
+  if (auto refused = test_support::enter_private_network()) GTEST_SKIP() << *refused;
+  test_support::SilentNameServer name_server;
+  test_support::overlay_file("/etc/resolv.conf",
+                             "nameserver 127.0.0.1\noptions timeout:30 attempts:2\n");
+  AudioSink sink;
+  auto [rx, tx] = channel();
+  auto engine = std::make_unique<Engine>(std::move(tx));
+  ASSERT_TRUE(engine->play("http://station.halcyra.test/live"));
+  ASSERT_TRUE(name_server.wait_for_query(5000));
+
+  const auto dropping = std::chrono::steady_clock::now();
+  engine.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - dropping, 1s);
+  // The stream thread itself ends soon after, without an event.
+  auto [status, item] = rx.recv_for(2s * test_support::SANITIZER_SLOWDOWN);
+  EXPECT_EQ(status, sync::RecvStatus::Closed);
 }
 
 struct VolumeCase {
