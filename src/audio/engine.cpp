@@ -94,7 +94,9 @@ Result<Started> Engine::play(const std::string& url) {
 
   auto stop_flag = std::make_shared<std::atomic<bool>>(false);
   auto status = std::make_shared<source::Status>();
-  auto [chunks_tx, chunks_rx] = sync::bounded<decode::Chunk>(decode::CHUNK_CHANNEL_CAPACITY);
+  // The device starts once the source has prebuffered: each chunk may be the one.
+  auto [chunks_tx, chunks_rx] =
+      sync::bounded<decode::Chunk>(decode::CHUNK_CHANNEL_CAPACITY, (*device)->readiness());
   std::shared_ptr<output::Player> player = (*device)->new_player();
   player->set_volume(start_volume(volume_variable(), volume_));
   player->append(std::make_unique<source::StreamSource>(std::move(chunks_rx), status));
