@@ -155,6 +155,12 @@ class Transfer {
     if (waited == Wait::Stopped) return fail(stopped());
     if (waited == Wait::TimedOut && !done_) return fail(timed_out());
     if (headers_done_) return {};
+    // libcurl's only allocation that a server controls: one header line, which it refuses
+    // above its limit.
+    if (result_ == CURLE_OUT_OF_MEMORY)
+      return fail(Error(
+          Error::Kind::HttpOther,
+          fmt::format("the server sent a header line longer than {} bytes", CURL_MAX_HTTP_HEADER)));
     if (result_ != CURLE_OK) return fail(client_error(result_, error_text_));
     return fail(Error(Error::Kind::HttpOther, "the server sent no response"));
   }

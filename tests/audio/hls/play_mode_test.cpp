@@ -146,7 +146,7 @@ TEST(HlsPlayMode, FailuresAreSentences) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/mixed-case", "failed: Unsupported stream format."},
       {"/missing-segment.m3u8", "failed: Loading segment."},
-      {"/huge.m3u8", "failed: Loading playlist."},
+      {"/huge.m3u8", "failed: The playlist is larger than 1048576 bytes."},
       {"/empty-master.m3u8", "failed: Empty master playlist."},
       {"/m1.m3u8", "failed: Too many nested playlists."},
   };
