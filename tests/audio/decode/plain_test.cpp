@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,10 +11,10 @@
 #include <vector>
 
 #include "audio/icy_body.h"
+#include "audio/log_capture.h"
 #include "audio/pcm_collector.h"
 #include "audio/sentence.h"
 #include "audio/stream.h"
-#include "logging/logging.h"
 #include "support/http_server.h"
 #include "support/tone_media.h"
 
@@ -185,19 +184,17 @@ TEST(PlainRoad, AConnectionThatNobodyAnswersIsAConnectError) {
 }
 
 TEST(PlainRoad, ThePlayingRecordNamesTheAddressAsGiven) {
-  const auto logger = logging::get("halcyra::audio");
-  auto capture = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10);
-  capture->set_pattern("%v");
-  const auto sinks = logger->sinks();
-  logger->sinks() = {capture};
+  testing::LogCapture capture("halcyra::audio");
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {0.2});
   HttpServer server;
   server.route("/given", Reply::redirect("/final.wav"));
   server.route("/final.wav", Reply::ok(wav));
   const Played played = play(server.url("/given"));
-  logger->sinks() = sinks;
+  capture.release();
   ASSERT_TRUE(played.result) << played.result.error().full();
-  const auto lines = capture->last_formatted();
+  std::vector<std::string> lines;
+  for (const auto& line : capture.lines())
+    if (line.starts_with("playing ")) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("playing " + server.url("/given") + " (Other, None, metaint 0)"))
       << lines[0];

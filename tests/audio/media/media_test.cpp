@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "audio/byte_helpers.h"
+#include "audio/log_capture.h"
 #include "audio/media/repeat_filter.h"
 #include "logging/logging.h"
 #include "support/http_server.h"
@@ -223,25 +223,18 @@ TEST(MediaLayer, DamagedFramesAreReportedAsDecodeErrorsAndDecodingGoesOn) {
 }
 
 TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
-  const auto logger = logging::get("halcyra::audio::media");
-  auto capture = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100);
-  capture->set_pattern("%v");
-  const auto sinks = logger->sinks();
-  const auto level = logger->level();
-  logger->sinks() = {capture};
-  logger->set_level(spdlog::level::debug);
+  audio::testing::LogCapture capture("halcyra::audio::media");
 
   ::testing::internal::CaptureStderr();
   std::string flac = test_support::ffmpeg_tone(tf::FLAC, {1.0});
   for (std::size_t i = flac.size() / 2; i < flac.size() / 2 + 300; ++i) flac[i] ^= 0x33;
   auto decoded = decode_all(flac, "flac");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
-  logger->sinks() = sinks;
-  logger->set_level(level);
+  capture.release();
 
   ASSERT_TRUE(decoded);
   EXPECT_EQ(stderr_text, "");
-  const auto lines = capture->last_formatted();
+  const auto lines = capture.lines();
   ASSERT_FALSE(lines.empty());
   bool flac_line = false;
   for (const auto& line : lines) {
@@ -256,13 +249,7 @@ TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
 // ICY metadata that reaches the decoder (a station that sends it unasked) makes the same
 // complaint at every block: it is logged once, then counted.
 TEST(MediaLayer, ARepeatedDecoderComplaintIsLoggedOnceAndCounted) {
-  const auto logger = logging::get("halcyra::audio::media");
-  auto capture = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
-  capture->set_pattern("%v");
-  const auto sinks = logger->sinks();
-  const auto level = logger->level();
-  logger->sinks() = {capture};
-  logger->set_level(spdlog::level::debug);
+  audio::testing::LogCapture capture("halcyra::audio::media");
 
   const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
   std::string block(1 + 48, '\0');
@@ -272,11 +259,10 @@ TEST(MediaLayer, ARepeatedDecoderComplaintIsLoggedOnceAndCounted) {
   for (std::size_t at = 0; at < mp3.size(); at += 16000)
     with_metadata += mp3.substr(at, 16000) + block;
   auto decoded = decode_all(with_metadata, "mp3");
-  logger->sinks() = sinks;
-  logger->set_level(level);
+  capture.release();
 
   ASSERT_TRUE(decoded);
-  auto lines = capture->last_formatted();
+  const auto lines = capture.lines();
   ASSERT_FALSE(lines.empty());
   // Each complaint is logged once as it came, and then as a count now and then.
   for (const std::string_view complaint : {"Header missing", "overread, skip"}) {
