@@ -38,7 +38,8 @@ struct MediaError {
 template <typename T>
 using MediaResult = std::expected<T, MediaError>;
 
-// One decoded buffer as interleaved f32; valid until the decoder's next call.
+// One decoded buffer as interleaved f32 with at most two channels (more are mixed down to
+// stereo by the standard matrix of their layout); valid until the decoder's next call.
 struct Pcm {
   std::span<const float> samples;
   std::uint32_t rate = 0;
