@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long dropping the engine waits for its stream threads: a stopped thread ends within
+// about 100 ms; one that does not by then is left to the process's end.
+constexpr auto STREAM_THREAD_WAIT = 600ms;
+
 // Waits until the sample source has played every chunk; false when the session stops first.
 bool wait_until_played(const source::Status& status, const decode::StopFlag& stop) {
   for (;;) {
@@ -77,7 +81,9 @@ Engine::StreamThreads Engine::stream_threads() {
 Engine::~Engine() {
   stop();
   { auto dropped = std::move(streams_.alive); }
-  while (!streams_.ended.finished()) streams_.ended.recv_for(1s);
+  const auto deadline = std::chrono::steady_clock::now() + STREAM_THREAD_WAIT;
+  while (!streams_.ended.finished() && std::chrono::steady_clock::now() < deadline)
+    streams_.ended.recv_until(deadline);
 }
 
 Result<Started> Engine::play(const std::string& url) {
@@ -88,7 +94,9 @@ Result<Started> Engine::play(const std::string& url) {
 
   auto stop_flag = std::make_shared<std::atomic<bool>>(false);
   auto status = std::make_shared<source::Status>();
-  auto [chunks_tx, chunks_rx] = sync::bounded<decode::Chunk>(decode::CHUNK_CHANNEL_CAPACITY);
+  // The device starts once the source has prebuffered: each chunk may be the one.
+  auto [chunks_tx, chunks_rx] =
+      sync::bounded<decode::Chunk>(decode::CHUNK_CHANNEL_CAPACITY, (*device)->readiness());
   std::shared_ptr<output::Player> player = (*device)->new_player();
   player->set_volume(start_volume(volume_variable(), volume_));
   player->append(std::make_unique<source::StreamSource>(std::move(chunks_rx), status));
@@ -116,7 +124,7 @@ void Engine::stop() {
   logging::logger<"halcyra::audio">().debug("stopping session {}", session.id);
   session.stop->store(true);
   session.player->stop();
-  session.status->active.store(false);
+  session.status->active.stop();
   closer_.close(std::move(session.device));
 }
 

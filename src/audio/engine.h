@@ -33,9 +33,9 @@ struct Session {
   std::uint64_t id;
 };
 
-// Used from one thread only. Dropping the engine stops its session and waits until every
-// stream thread it started has ended (a thread in a network read ends once the read returns),
-// so that none outlives the objects it uses.
+// Used from one thread only. Dropping the engine stops its session and waits a little (well
+// under a second, whatever the network does) until every stream thread it started has ended;
+// a thread still running then owns shares of everything it uses and ends on its own.
 class Engine {
  public:
   explicit Engine(EventSender events) : events_(std::move(events)) {}

@@ -16,7 +16,7 @@ Result<void> play_stream(const std::string& url, decode::PcmSink& sink,
     { auto closed = std::move(*response); }  // the playlist is fetched afresh
     return hls::play(playlist, sink, on_title);
   }
-  return decode::play_plain(std::move(*response), sink, on_title);
+  return decode::play_plain(url, std::move(*response), sink, on_title);
 }
 
 }  // namespace halcyra::audio

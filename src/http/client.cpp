@@ -120,6 +120,9 @@ class Transfer {
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Ending a transfer never waits for a name lookup that hangs: its resolver thread is
+    // left to finish on its own.
+    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_);
     if (options.connect_timeout.count() > 0)
       curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(options.connect_timeout.count()));
@@ -152,6 +155,12 @@ class Transfer {
     if (waited == Wait::Stopped) return fail(stopped());
     if (waited == Wait::TimedOut && !done_) return fail(timed_out());
     if (headers_done_) return {};
+    // libcurl's only allocation that a server controls: one header line, which it refuses
+    // above its limit.
+    if (result_ == CURLE_OUT_OF_MEMORY)
+      return fail(Error(
+          Error::Kind::HttpOther,
+          fmt::format("the server sent a header line longer than {} bytes", CURL_MAX_HTTP_HEADER)));
     if (result_ != CURLE_OK) return fail(client_error(result_, error_text_));
     return fail(Error(Error::Kind::HttpOther, "the server sent no response"));
   }
@@ -360,9 +369,13 @@ Result<Response> Client::get(std::string_view url, const Headers& headers, Deadl
                              StopFlag stop) const {
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
-    if (std::string scheme = url_scheme(target).value_or(""); scheme != "http" && scheme != "https")
+    auto scheme = url_scheme(target);
+    if (!scheme)
+      return fail(Error(Error::Kind::HttpOther, fmt::format("the address isn't a valid URL ({})",
+                                                            scheme.error().message())));
+    if (*scheme != "http" && *scheme != "https")
       return fail(Error(Error::Kind::HttpOther,
-                        fmt::format("refused URL scheme \"{}\" (only http and https)", scheme)));
+                        fmt::format("refused URL scheme \"{}\" (only http and https)", *scheme)));
     auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline, stop);
     if (auto ready = transfer->wait_for_headers(); !ready) return fail(std::move(ready.error()));
     auto next = transfer->redirect_target();

@@ -125,6 +125,8 @@ extern const LazyClient CLIENT;
 // Checks the status and reads the whole body, failing with "response larger than {limit}
 // bytes" when it is longer than `limit`. Every failure is an I/O error.
 Result<std::vector<std::byte>> read_limited(Response response, std::size_t limit);
+// True when `error` is `read_limited`'s failure for a body longer than its limit.
+bool is_too_large(const Error& error);
 // `read_limited`, then the bytes as UTF-8 text with invalid sequences replaced by U+FFFD.
 Result<std::string> read_limited_text(Response response, std::size_t limit);
 

@@ -7,11 +7,17 @@ namespace halcyra::http {
 
 namespace {
 
+constexpr std::string_view TOO_LARGE = "response larger than ";
+
 Error too_large(std::size_t limit) {
-  return Error::io(fmt::format("response larger than {} bytes", limit));
+  return Error::io(fmt::format("{}{} bytes", TOO_LARGE, limit));
 }
 
 }  // namespace
+
+bool is_too_large(const Error& error) {
+  return error.kind() == Error::Kind::IoOther && error.message().starts_with(TOO_LARGE);
+}
 
 Result<std::vector<std::byte>> read_limited(Response response, std::size_t limit) {
   if (auto status = response.error_for_status(); !status)

@@ -8,7 +8,7 @@ namespace halcyra::http {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 55> REASONS = {{
+constexpr std::array<std::pair<int, std::string_view>, 57> REASONS = {{
     {100, "Continue"},
     {101, "Switching Protocols"},
     {200, "OK"},
@@ -47,6 +47,8 @@ constexpr std::array<std::pair<int, std::string_view>, 55> REASONS = {{
     {418, "I'm a teapot"},
     {421, "Misdirected Request"},
     {422, "Unprocessable Entity"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
     {425, "Too Early"},
     {426, "Upgrade Required"},
     {428, "Precondition Required"},

@@ -1,8 +1,9 @@
 #pragma once
-// A bounded multi-producer, single-consumer channel. The receiving side never locks or
-// allocates (`try_recv`, `len`), so a real-time thread may own it; senders wait by polling
-// with short sleeps up to their time-out. Each side can tell when the other has gone, and
-// the receiver still gets every item that was sent before the last sender went away.
+// A bounded multi-producer, single-consumer channel. The receiving side never blocks, locks
+// or allocates (`try_recv`, `len`), so a real-time thread may own it; a sender waiting for
+// room sleeps until the receiver takes an item or leaves, or its time-out comes. Each side
+// can tell when the other has gone, and the receiver still gets every item that was sent
+// before the last sender went away.
 
 #include <atomic>
 #include <chrono>
@@ -10,9 +11,10 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "sync/signal.h"
 
 namespace halcyra::sync {
 
@@ -91,16 +93,28 @@ class BoundedRing {
 
 template <typename T>
 struct BoundedShared {
-  explicit BoundedShared(std::size_t capacity) : ring(capacity) {}
+  BoundedShared(std::size_t capacity, std::shared_ptr<Signal> on_send)
+      : ring(capacity), on_send(std::move(on_send)) {}
   BoundedRing<T> ring;
   std::atomic<std::size_t> senders{1};
   std::atomic<bool> receiver_alive{true};
+  Signal room;                            // an item was taken, or the receiver left
+  const std::shared_ptr<Signal> on_send;  // an item was sent, or the last sender left
 };
 
 }  // namespace detail
 
 template <typename T>
+class BoundedSender;
+template <typename T>
 class BoundedReceiver;
+
+// A channel of `capacity` items. `on_send`, when given, is notified after every item sent and
+// when the last sender leaves, for a thread that waits for the receiver to have something
+// (the receiver itself never waits).
+template <typename T>
+std::pair<BoundedSender<T>, BoundedReceiver<T>> bounded(std::size_t capacity,
+                                                        std::shared_ptr<Signal> on_send = {});
 
 template <typename T>
 class BoundedSender {
@@ -114,23 +128,27 @@ class BoundedSender {
     return *this;
   }
   ~BoundedSender() {
-    if (shared_) shared_->senders.fetch_sub(1, std::memory_order_acq_rel);
+    if (shared_ && shared_->senders.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        shared_->on_send)
+      shared_->on_send->notify();
   }
 
-  // Sends `item`, waiting while the channel is full for at most `timeout`. On failure the
-  // item is returned in the error's second member so the caller can try again.
+  // Sends `item`, waiting while the channel is full for at most `timeout` (a zero time-out
+  // never waits). On failure the item is returned in the error's second member so the
+  // caller can try again.
   std::optional<std::pair<SendError, T>> send_timeout(T item,
                                                       std::chrono::nanoseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto pause = std::chrono::microseconds(200);
     for (;;) {
       if (!shared_->receiver_alive.load(std::memory_order_acquire))
         return std::pair{SendError::Disconnected, std::move(item)};
-      if (shared_->ring.try_push(item)) return std::nullopt;
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return std::pair{SendError::Timeout, std::move(item)};
-      std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(pause, deadline - now));
-      pause = std::min(pause * 2, std::chrono::microseconds(5000));
+      if (shared_->ring.try_push(item)) {
+        if (shared_->on_send) shared_->on_send->notify();
+        return std::nullopt;
+      }
+      if (std::chrono::steady_clock::now() >= deadline)
+        return std::pair{SendError::Timeout, std::move(item)};
+      shared_->room.wait_until(deadline);
     }
   }
 
@@ -139,7 +157,8 @@ class BoundedSender {
 
  private:
   template <typename U>
-  friend std::pair<BoundedSender<U>, BoundedReceiver<U>> bounded(std::size_t);
+  friend std::pair<BoundedSender<U>, BoundedReceiver<U>> bounded(std::size_t,
+                                                                 std::shared_ptr<Signal>);
   explicit BoundedSender(std::shared_ptr<detail::BoundedShared<T>> s) : shared_(std::move(s)) {}
   std::shared_ptr<detail::BoundedShared<T>> shared_;
 };
@@ -156,7 +175,11 @@ class BoundedReceiver {
   ~BoundedReceiver() { close(); }
 
   // Never blocks, locks or allocates.
-  std::optional<T> try_recv() { return shared_->ring.try_pop(); }
+  std::optional<T> try_recv() {
+    auto item = shared_->ring.try_pop();
+    if (item) shared_->room.notify();
+    return item;
+  }
   std::size_t len() const { return shared_->ring.len(); }
   std::size_t capacity() const { return shared_->ring.capacity(); }
   // True once every sender has gone; items sent before that may still be waiting.
@@ -166,17 +189,21 @@ class BoundedReceiver {
 
  private:
   template <typename U>
-  friend std::pair<BoundedSender<U>, BoundedReceiver<U>> bounded(std::size_t);
+  friend std::pair<BoundedSender<U>, BoundedReceiver<U>> bounded(std::size_t,
+                                                                 std::shared_ptr<Signal>);
   explicit BoundedReceiver(std::shared_ptr<detail::BoundedShared<T>> s) : shared_(std::move(s)) {}
   void close() {
-    if (shared_) shared_->receiver_alive.store(false, std::memory_order_release);
+    if (!shared_) return;
+    shared_->receiver_alive.store(false, std::memory_order_release);
+    shared_->room.notify();
   }
   std::shared_ptr<detail::BoundedShared<T>> shared_;
 };
 
 template <typename T>
-std::pair<BoundedSender<T>, BoundedReceiver<T>> bounded(std::size_t capacity) {
-  auto shared = std::make_shared<detail::BoundedShared<T>>(capacity);
+std::pair<BoundedSender<T>, BoundedReceiver<T>> bounded(std::size_t capacity,
+                                                        std::shared_ptr<Signal> on_send) {
+  auto shared = std::make_shared<detail::BoundedShared<T>>(capacity, std::move(on_send));
   return {BoundedSender<T>(shared), BoundedReceiver<T>(shared)};
 }
 

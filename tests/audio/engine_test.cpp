@@ -9,6 +9,7 @@
 
 #include "support/audio_server.h"
 #include "support/http_server.h"
+#include "support/private_network.h"
 #include "support/sanitizers.h"
 #include "support/scoped_env.h"
 #include "support/tone_media.h"
@@ -180,6 +181,52 @@ TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
   EXPECT_GT(ended_at, tone_end - 0.5);
 }
 
+struct DownmixCase {
+  std::string layout;
+  std::string channel;  // the only one that carries the tone
+  int reference_channels;
+};
+
+// Every channel of a stream is heard: more than two are mixed down as ffmpeg's own standard
+// matrix mixes them, and mono is heard on both sides at its own level.
+TEST_F(EngineTest, EveryChannelOfAMultichannelStreamIsHeardAtTheMatrixLevel) {
+  const std::vector<DownmixCase> cases = {
+      {"5.1", "FC", 2},
+      {"4.0", "BC", 2},
+      {"mono", "FC", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout + " " + c.channel);
+    const std::string flac =
+        test_support::ffmpeg_tone_in_channel(tf::FLAC, c.layout, c.channel, {2.0});
+    const std::vector<float> reference =
+        test_support::ffmpeg_decode_f32(flac, c.reference_channels);
+    HttpServer server;
+    server.route("/tone.flac", Reply::ok(flac).header("Content-Type", "audio/flac"));
+    auto [rx, tx] = channel();
+    Engine engine(tx);
+    Recording recording(sink_);
+    ASSERT_TRUE(engine.play(server.url("/tone.flac")));
+    ASSERT_EQ(rx.recv_for(10s).first, sync::RecvStatus::Item);
+    const auto played = recording.stop();
+
+    for (std::uint16_t side = 0; side < 2; ++side) {
+      SCOPED_TRACE(side == 0 ? "left" : "right");
+      const auto heard = played.channel(side);
+      const auto loud = test_support::loud_range(heard, 0.005f);
+      ASSERT_TRUE(loud) << "silent";
+      const auto middle = std::span(heard).subspan(loud->first + played.rate / 2, played.rate);
+      std::vector<float> expected;
+      const auto stride = std::size_t(c.reference_channels);
+      for (std::size_t i = side % stride; i < reference.size(); i += stride)
+        expected.push_back(reference[i]);
+      const double expected_rms =
+          test_support::rms(std::span(expected).subspan(AudioSink::RATE / 2, AudioSink::RATE));
+      EXPECT_NEAR(test_support::rms(middle), expected_rms, 0.1 * expected_rms);
+    }
+  }
+}
+
 TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {1.5});
   server_.route("/tone.wav", Reply::ok(wav));
@@ -242,6 +289,27 @@ TEST_F(EngineTest, TheStartVolumeComesFromTheEnvironmentAndSetVolumeStillApplies
   // The tone's own level: 1/8 lowered by 3 dB for stereo, as RMS.
   EXPECT_NEAR(full, 0.125 / 2, 0.01);
   EXPECT_NEAR(quiet / full, 0.25, 0.03);
+}
+
+// A station whose name server never answers: the name lookup goes on in the background, and
+// neither a stop nor dropping the engine waits for it.
+TEST(EngineExit, DroppingTheEngineDoesNotWaitForANameLookupThatHangs) {
+  if (auto refused = test_support::enter_private_network()) GTEST_SKIP() << *refused;
+  test_support::SilentNameServer name_server;
+  test_support::overlay_file("/etc/resolv.conf",
+                             "nameserver 127.0.0.1\noptions timeout:30 attempts:2\n");
+  AudioSink sink;
+  auto [rx, tx] = channel();
+  auto engine = std::make_unique<Engine>(std::move(tx));
+  ASSERT_TRUE(engine->play("http://station.halcyra.test/live"));
+  ASSERT_TRUE(name_server.wait_for_query(5000));
+
+  const auto dropping = std::chrono::steady_clock::now();
+  engine.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - dropping, 1s);
+  // The stream thread itself ends soon after, without an event.
+  auto [status, item] = rx.recv_for(2s * test_support::SANITIZER_SLOWDOWN);
+  EXPECT_EQ(status, sync::RecvStatus::Closed);
 }
 
 struct VolumeCase {

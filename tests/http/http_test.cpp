@@ -104,6 +104,16 @@ TEST_F(HttpTest, ReadLimitedRefusesADeclaredOversizeBodyWithoutReadingIt) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
+TEST_F(HttpTest, AHeaderLineAboveTheLimitIsNamedNotTakenForLackOfMemory) {
+  server.route("/long", Reply::ok("x").header("X-Long", std::string(200'000, 'a')));
+  server.route("/fits", Reply::ok("x").header("X-Long", std::string(90'000, 'a')));
+  EXPECT_TRUE(client.get(server.url("/fits")));
+  auto response = client.get(server.url("/long"));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind(), Error::Kind::HttpOther);
+  EXPECT_EQ(response.error().full(), "the server sent a header line longer than 102400 bytes");
+}
+
 TEST_F(HttpTest, ReadLimitedFailsOnAnErrorStatusWithTheStatusError) {
   server.route("/gone", Reply::status(404, std::string(100, 'x')));
   auto response = client.get(server.url("/gone"));

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -70,6 +72,28 @@ void overlay_file(const std::filesystem::path& target, std::string_view content)
   const std::string error = failed(fmt::format("overlay {}", target.string()));
   ::unlink(source.c_str());
   if (!mounted) throw std::runtime_error(error);
+}
+
+SilentNameServer::SilentNameServer() {
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const std::string error = failed("silent name server: bind 127.0.0.1:53");
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error(error);
+  }
+}
+
+SilentNameServer::~SilentNameServer() {
+  ::close(fd_);
+}
+
+bool SilentNameServer::wait_for_query(int timeout_ms) {
+  pollfd waiting{fd_, POLLIN, 0};
+  return ::poll(&waiting, 1, timeout_ms) == 1;
 }
 
 }  // namespace halcyra::test_support

@@ -26,4 +26,20 @@ std::optional<std::string> enter_private_network();
 // process and its children only, until they end. Throws std::runtime_error on failure.
 void overlay_file(const std::filesystem::path& target, std::string_view content);
 
+// A name server on 127.0.0.1:53 that takes every query and never answers; inside a private
+// network, with /etc/resolv.conf naming it, every name lookup hangs.
+class SilentNameServer {
+ public:
+  SilentNameServer();  // throws std::runtime_error
+  ~SilentNameServer();
+  SilentNameServer(const SilentNameServer&) = delete;
+  SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+  // Waits until a query arrives; false after `timeout_ms`.
+  bool wait_for_query(int timeout_ms);
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace halcyra::test_support

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +21,31 @@ std::string ffmpeg_tone(std::string_view output_args, const Tone& tone) {
                          tone.frequency, tone.sample_rate, tone.seconds, tone.channels, output_args,
                          out.string()));
   return read_file(out);
+}
+
+std::string ffmpeg_tone_in_channel(std::string_view output_args, std::string_view layout,
+                                   std::string_view channel, const Tone& tone) {
+  TempDir dir;
+  const auto out = dir.path() / "tone";
+  run_ffmpeg(fmt::format(
+      "-f lavfi -i sine=frequency={}:sample_rate={}:duration={} -af 'pan={}|{}=c0' {} '{}'",
+      tone.frequency, tone.sample_rate, tone.seconds, layout, channel, output_args, out.string()));
+  return read_file(out);
+}
+
+std::vector<float> ffmpeg_decode_f32(std::string_view media, int channels) {
+  TempDir dir;
+  const auto in = dir.path() / "in";
+  const auto out = dir.path() / "out";
+  {
+    std::ofstream file(in, std::ios::binary);
+    file.write(media.data(), static_cast<std::streamsize>(media.size()));
+  }
+  run_ffmpeg(fmt::format("-i '{}' -ac {} -f f32le '{}'", in.string(), channels, out.string()));
+  const std::string bytes = read_file(out);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
 }
 
 namespace {

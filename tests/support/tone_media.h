@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halcyra::test_support {
 
@@ -17,6 +18,15 @@ struct Tone {
 
 // The tone encoded by ffmpeg with these output arguments, e.g. "-c:a libmp3lame -f mp3".
 std::string ffmpeg_tone(std::string_view output_args, const Tone& tone = {});
+
+// The tone in a stream of ffmpeg's channel layout `layout` ("5.1", "4.0", "mono"), heard
+// only in its channel `channel` ("FC"); every other channel is silent.
+std::string ffmpeg_tone_in_channel(std::string_view output_args, std::string_view layout,
+                                   std::string_view channel, const Tone& tone = {});
+
+// `media` decoded by ffmpeg to interleaved f32 with `channels` channels, mixed by ffmpeg's
+// standard matrix where it has more.
+std::vector<float> ffmpeg_decode_f32(std::string_view media, int channels);
 
 // The ffmpeg output arguments of the formats the tests use.
 namespace tone_format {

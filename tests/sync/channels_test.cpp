@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "sync/bounded.h"
+#include "sync/signal.h"
 #include "sync/unbounded.h"
 
 namespace halcyra::sync {
@@ -68,6 +71,43 @@ TEST(Bounded, ManyProducersLoseNothing) {
   for (auto& p : producers) p.join();
   while (auto v = rx.try_recv()) ++seen[*v];
   for (int count : seen) ASSERT_EQ(count, 1);
+}
+
+// A sender waiting on a full channel is woken by the receiver taking an item, long before
+// its time-out; the channel's watcher hears of every send and of the last sender leaving.
+TEST(Bounded, AWaitingSenderWakesWhenAnItemIsTakenAndTheWatcherOnEverySend) {
+  auto watcher = std::make_shared<Signal>();
+  auto [tx, rx] = bounded<int>(1, watcher);
+  EXPECT_FALSE(tx.send_timeout(1, 0ms));
+  EXPECT_TRUE(watcher->wait_until(std::chrono::steady_clock::now()));
+  std::thread taker([&rx] {
+    std::this_thread::sleep_for(50ms);
+    rx.try_recv();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(tx.send_timeout(2, 60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  taker.join();
+  EXPECT_TRUE(watcher->wait_until(std::chrono::steady_clock::now()));
+  EXPECT_FALSE(watcher->wait_until(std::chrono::steady_clock::now() + 10ms));
+  { auto gone = std::move(tx); }
+  EXPECT_TRUE(watcher->wait_until(std::chrono::steady_clock::now()));
+}
+
+TEST(Signal, ANotifyWhileNobodyWaitsEndsTheNextWaitOnly) {
+  Signal signal;
+  const auto soon = [] { return std::chrono::steady_clock::now() + 10ms; };
+  EXPECT_FALSE(signal.wait_until(soon()));
+  signal.notify();
+  signal.notify();
+  EXPECT_TRUE(signal.wait_until(soon()));
+  EXPECT_FALSE(signal.wait_until(soon()));
+  std::thread notifier([&signal] {
+    std::this_thread::sleep_for(20ms);
+    signal.notify();
+  });
+  EXPECT_TRUE(signal.wait_until(std::chrono::steady_clock::now() + 60s));
+  notifier.join();
 }
 
 TEST(Unbounded, ClosesWhenTheLastSenderGoesAfterDeliveringEverything) {

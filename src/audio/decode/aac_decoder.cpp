@@ -114,7 +114,6 @@ Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
   input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(read_));
   read_ = 0;
   input_.insert(input_.end(), bytes.begin(), bytes.end());
-  since_frame_ += bytes.size();
   for (;;) {
     const std::size_t waiting = input_.size() - read_;
     if (waiting == 0) return {};
@@ -125,6 +124,7 @@ Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
       return fail(aac_error(e));
     const UINT consumed = size - left;
     read_ += consumed;
+    since_frame_ += consumed;
 
     for (;;) {
       const AAC_DECODER_ERROR e =
@@ -146,7 +146,8 @@ Result<void> AacDecoder::feed(std::span<const std::byte> bytes, PcmSink& sink) {
       return {};
     }
     // The library skips what it cannot sync to, so noise never piles up in `input_`: it
-    // counts as not AAC once more than 1 MiB came without one decoded frame.
+    // counts as not AAC once the library took more than 1 MiB without one decoded frame.
+    // Counted as taken, not as fed: a large feed may hold a frame after a long prefix.
     if (since_frame_ > MAX_WITHOUT_FRAME) return fail(not_aac());
   }
 }

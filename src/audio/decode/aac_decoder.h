@@ -29,7 +29,8 @@ class AacDecoder {
   // Decodes every complete frame the bytes so far allow and pushes the samples into `sink`.
   // Bad frames are skipped; fails when the sink fails, the library refuses its input, or
   // ("the stream isn't AAC audio") when more than 1 MiB waits that the library takes no more
-  // of, or more than 1 MiB came without one decodable frame. Time grows linearly with input.
+  // of, or the library took more than 1 MiB without one decodable frame. Time grows linearly
+  // with input.
   Result<void> feed(std::span<const std::byte> bytes, PcmSink& sink);
 
  private:
@@ -45,7 +46,7 @@ class AacDecoder {
   std::size_t read_ = 0;
   std::vector<std::int16_t> pcm_;
   std::vector<float> out_;
-  std::size_t since_frame_ = 0;  // bytes fed since the last decoded frame
+  std::size_t since_frame_ = 0;  // bytes the library took since the last decoded frame
 };
 
 }  // namespace halcyra::audio::decode

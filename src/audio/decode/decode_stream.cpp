@@ -3,6 +3,7 @@
 #include <array>
 
 #include "audio/decode/aac_decoder.h"
+#include "audio/decode/format.h"
 #include "logging/logging.h"
 
 namespace halcyra::audio::decode {
@@ -31,6 +32,8 @@ Result<void> decode_other(media::ByteSource& source, const std::optional<std::st
     return fail(std::move(container.error().error).context("unsupported stream format"));
   const auto track = container->default_track();
   if (!track) return fail(Error::other("no audio track"));
+  const auto declared = container->declared_format(*track);
+  if (auto playable = check_format(declared.rate, declared.channels); !playable) return playable;
   auto decoder = media::Decoder::open(*container, *track);
   if (!decoder) return fail(std::move(decoder.error().error).context("unsupported codec"));
 

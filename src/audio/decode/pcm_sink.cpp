@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "audio/decode/format.h"
+
 namespace halcyra::audio::decode {
 
 using namespace std::chrono_literals;
@@ -13,6 +15,7 @@ Result<void> PcmSink::push(std::span<const float> samples, std::uint32_t rate,
                            std::uint16_t channels) {
   if (rate == 0 || channels == 0) return {};
   if (rate != rate_ || channels != channels_) {
+    if (auto playable = check_format(rate, channels); !playable) return playable;
     if (auto flushed = flush(); !flushed) return flushed;
     rate_ = rate;
     channels_ = channels;

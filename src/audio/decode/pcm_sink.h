@@ -30,7 +30,8 @@ class PcmSink {
   PcmSink& operator=(PcmSink&&) noexcept = default;
 
   // Appends interleaved samples. A change of rate or channel count hands over what was
-  // buffered first; samples with a rate or channel count of 0 are dropped. Fails with Stopped.
+  // buffered first; samples with a rate or channel count of 0 are dropped. Fails with Stopped,
+  // or with `check_format`'s failure before keeping samples of a format out of its bounds.
   Result<void> push(std::span<const float> samples, std::uint32_t rate, std::uint16_t channels);
 
   // Hands the buffered samples over as one chunk, waiting in 100 ms steps while the channel

@@ -98,10 +98,10 @@ bool answers_playlist(const http::Response& response) {
   return type && type->contains("mpegurl");
 }
 
-Result<void> play_plain(http::Response response, PcmSink& sink, const TitleCallback& on_title) {
-  const std::string url = response.url();
+Result<void> play_plain(const std::string& url, http::Response response, PcmSink& sink,
+                        const TitleCallback& on_title) {
   const auto type = content_type(response);
-  const auto hint = extension_hint(url);
+  const auto hint = extension_hint(response.url());
   const std::size_t interval = icy::metaint(response).value_or(0);
 
   icy::IcyReader<http::Response> icy(std::move(response), interval, on_title);

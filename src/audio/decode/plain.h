@@ -20,9 +20,10 @@ Result<http::Response> request_plain(const std::string& url, http::StopFlag stop
 // True when the server answered with a playlist ("mpegurl") instead of audio.
 bool answers_playlist(const http::Response& response);
 
-// Plays the answer of `request_plain` until the stream ends (success), the session stops
-// (Stopped) or it fails.
-Result<void> play_plain(http::Response response, PcmSink& sink, const TitleCallback& on_title);
+// Plays the answer of `request_plain` for `url` (the address as given, which the log names)
+// until the stream ends (success), the session stops (Stopped) or it fails.
+Result<void> play_plain(const std::string& url, http::Response response, PcmSink& sink,
+                        const TitleCallback& on_title);
 
 // The "Content-Type" header when every byte of it is visible ASCII or a tab.
 std::optional<std::string> content_type(const http::Response& response);

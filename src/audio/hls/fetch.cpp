@@ -1,5 +1,7 @@
 #include "audio/hls/fetch.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 
 #include "audio/hls/playlist.h"
@@ -24,6 +26,14 @@ std::optional<std::string_view> first_variant(std::string_view text) {
   return std::nullopt;
 }
 
+// A body over its limit says so; other body failures go under their context phrase.
+Error body_error(Error error, std::string_view what, std::size_t limit, std::string phrase) {
+  if (http::is_too_large(error))
+    return Error::other(fmt::format("the {} is larger than {} bytes", what, limit))
+        .caused_by(std::move(error));
+  return std::move(error).context(std::move(phrase));
+}
+
 }  // namespace
 
 Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline,
@@ -32,7 +42,9 @@ Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline,
   if (!response) return fail(std::move(response.error()));
   std::string answered = response->url();
   auto text = http::read_limited_text(std::move(*response), MAX_PLAYLIST_BYTES);
-  if (!text) return fail(std::move(text.error()).context("loading playlist"));
+  if (!text)
+    return fail(
+        body_error(std::move(text.error()), "playlist", MAX_PLAYLIST_BYTES, "loading playlist"));
   return PlaylistText{std::move(answered), std::move(*text)};
 }
 
@@ -41,7 +53,9 @@ Result<std::vector<std::byte>> fetch_bytes(std::string_view url, http::Deadline 
   auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop));
   if (!response) return fail(std::move(response.error()));
   auto bytes = http::read_limited(std::move(*response), MAX_SEGMENT_BYTES);
-  if (!bytes) return fail(std::move(bytes.error()).context("loading segment"));
+  if (!bytes)
+    return fail(
+        body_error(std::move(bytes.error()), "segment", MAX_SEGMENT_BYTES, "loading segment"));
   return bytes;
 }
 

@@ -18,6 +18,7 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
+#include "audio/media/repeat_filter.h"
 #include "logging/logging.h"
 
 namespace halcyra::audio::media {
@@ -33,6 +34,7 @@ constexpr std::size_t PROBE_MAX = 1 << 20;
 // frames in a row are evidence enough.
 constexpr int ACCEPTED_SCORE = AVPROBE_SCORE_EXTENSION / 2;
 constexpr const char* DEMUXERS = "mp3,flac,ogg,wav";
+constexpr int MAX_OUTPUT_CHANNELS = 2;
 
 bool allowed_codec(AVCodecID id) {
   switch (id) {
@@ -85,7 +87,9 @@ void log_to_logger(void* context, int av_level, const char* format, va_list args
   pending += line.data();
   if (pending.empty() || pending.back() != '\n') return;
   pending.pop_back();
-  logger.log(level, "{}", pending);
+  // A stream can make a decoder repeat one complaint many times a second.
+  thread_local RepeatFilter repeats;
+  if (auto kept = repeats.pass(pending)) logger.log(level, "{}", *kept);
   pending.clear();
 }
 
@@ -253,6 +257,11 @@ std::optional<int> Container::default_track() const {
   return first;
 }
 
+Container::DeclaredFormat Container::declared_format(int track) const {
+  const AVCodecParameters& params = *state_->format->streams[track]->codecpar;
+  return {params.sample_rate, params.ch_layout.nb_channels};
+}
+
 MediaResult<Packet> Container::next_packet() {
   if (state_->pending) return *std::exchange(state_->pending, std::nullopt);
   Packet packet(std::make_unique<Packet::Data>());
@@ -321,7 +330,11 @@ struct Decoder::State {
       av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
     else
       av_channel_layout_copy(&layout, &frame->ch_layout);
-    const int channels = layout.nb_channels;
+    // The output has at most two channels: more are mixed down with the standard matrix of
+    // their layout, so that a centre or surround channel is heard too.
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout* out_layout = layout.nb_channels > MAX_OUTPUT_CHANNELS ? &stereo : &layout;
+    const int channels = out_layout->nb_channels;
     if (channels <= 0 || frame->sample_rate <= 0 || frame->nb_samples <= 0) {
       av_channel_layout_uninit(&layout);
       return Pcm{{}, static_cast<std::uint32_t>(std::max(frame->sample_rate, 0)), 0};
@@ -329,7 +342,7 @@ struct Decoder::State {
     if (!convert || convert_format != frame->format || convert_rate != frame->sample_rate ||
         av_channel_layout_compare(&convert_layout, &layout) != 0) {
       swr_free(&convert);
-      const int e = swr_alloc_set_opts2(&convert, &layout, AV_SAMPLE_FMT_FLT, frame->sample_rate,
+      const int e = swr_alloc_set_opts2(&convert, out_layout, AV_SAMPLE_FMT_FLT, frame->sample_rate,
                                         &layout, static_cast<AVSampleFormat>(frame->format),
                                         frame->sample_rate, 0, nullptr);
       if (e < 0 || swr_init(convert) < 0) {

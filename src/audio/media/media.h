@@ -38,7 +38,8 @@ struct MediaError {
 template <typename T>
 using MediaResult = std::expected<T, MediaError>;
 
-// One decoded buffer as interleaved f32; valid until the decoder's next call.
+// One decoded buffer as interleaved f32 with at most two channels (more are mixed down to
+// stereo by the standard matrix of their layout); valid until the decoder's next call.
 struct Pcm {
   std::span<const float> samples;
   std::uint32_t rate = 0;
@@ -75,6 +76,13 @@ class Container {
 
   // The default audio track, when there is one.
   std::optional<int> default_track() const;
+  // The sample rate and channel count that the container declares for a track; 0 where it
+  // declares none (yet). Any value may come from the stream.
+  struct DeclaredFormat {
+    std::int64_t rate = 0;
+    std::int64_t channels = 0;
+  };
+  DeclaredFormat declared_format(int track) const;
   // The next packet of any track. A change of a track's parameters comes as ResetRequired
   // once, and the packet that carries it follows on the next call.
   MediaResult<Packet> next_packet();

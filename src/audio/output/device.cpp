@@ -19,9 +19,11 @@ namespace halcyra::audio::output {
 namespace {
 
 constexpr std::uint16_t MAX_DEVICE_CHANNELS = 2;
-constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(20);
-// How often a device that has not started asks its sources whether they are ready.
-constexpr auto START_CHECK_PERIOD = std::chrono::milliseconds(2);
+// How often a playing device frees what its sources are done with.
+constexpr auto HOUSEKEEPING_PERIOD = std::chrono::milliseconds(100);
+// A device that has not started asks its sources whether they are ready when they signal
+// it (`Device::readiness`); this often too, in case a start failed or a source is quiet.
+constexpr auto START_RECHECK_PERIOD = std::chrono::seconds(1);
 // A radio needs no low latency, but what plays now should be heard within a fifth of a
 // second; this survives a busy machine without gaps.
 constexpr double MIN_LATENCY_SECONDS = 0.15;
@@ -86,13 +88,17 @@ struct Device::Stream {
   void start_housekeeping() {
     housekeeping = std::jthread([mixer = mixer, stream = stream](std::stop_token stop) {
       pthread_setname_np(pthread_self(), "halcyra-audio");
+      const std::shared_ptr<sync::Signal> ready = mixer->readiness();
+      const std::stop_callback wake_on_stop(stop, [&ready] { ready->notify(); });
       std::mutex mutex;
       std::condition_variable_any wake;
       std::unique_lock lock(mutex);
       bool started = false;
       for (;;) {
-        wake.wait_for(lock, stop, started ? HOUSEKEEPING_PERIOD : START_CHECK_PERIOD,
-                      [] { return false; });
+        if (started)
+          wake.wait_for(lock, stop, HOUSEKEEPING_PERIOD, [] { return false; });
+        else
+          ready->wait_until(std::chrono::steady_clock::now() + START_RECHECK_PERIOD);
         if (stop.stop_requested()) return;
         if (!started && mixer->ready_to_start()) started = start(stream);
         mixer->collect();
@@ -185,6 +191,10 @@ Result<std::unique_ptr<Device>> Device::open_default() {
 Device::Device(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {}
 
 Device::~Device() = default;
+
+std::shared_ptr<sync::Signal> Device::readiness() const {
+  return stream_->mixer->readiness();
+}
 
 std::shared_ptr<Player> Device::new_player() {
   detail::PlayerState* state = stream_->mixer->add_player();

@@ -37,6 +37,7 @@ void Mixer::append(PlayerState& player, std::unique_ptr<SampleSource> source) {
     live_.push_back(node);
   }
   player.queued.push(node);
+  readiness_->notify();
 }
 
 void Mixer::render(float* out, std::size_t frames, double now, double first_audible) {

@@ -11,6 +11,7 @@
 
 #include "audio/output/converter.h"
 #include "audio/output/output.h"
+#include "sync/signal.h"
 
 namespace halcyra::audio::output::detail {
 
@@ -67,7 +68,10 @@ class Mixer {
 
   // Owner's thread. The state lives as long as the mixer.
   PlayerState* add_player();
+  // Notifies `readiness` afterwards.
   void append(PlayerState& player, std::unique_ptr<SampleSource> source);
+  // Notified whenever a source may have become ready to start.
+  const std::shared_ptr<sync::Signal>& readiness() const { return readiness_; }
 
   // Real-time thread: writes `frames` interleaved frames, the sum of every player. `now`
   // is the device clock and `first_audible` when the first frame will be heard (seconds;
@@ -90,6 +94,7 @@ class Mixer {
   const std::uint16_t channels_;
   std::atomic<PlayerState*> players_{nullptr};
   std::atomic<double> clock_{0};  // the device clock at the last callback
+  const std::shared_ptr<sync::Signal> readiness_ = std::make_shared<sync::Signal>();
 
   std::mutex mutex_;  // never taken by the callback
   std::vector<std::unique_ptr<PlayerState>> states_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "sync/signal.h"
 
 namespace halcyra::audio::output {
 
@@ -36,8 +37,9 @@ class SampleSource {
   virtual std::uint16_t channels() const = 0;
 
   // Whether the source would begin with sound now rather than with silence while it
-  // waits for data. Asked now and then on one non-real-time thread, only until the device
-  // starts (so never while `next` runs); the source may take its first span anew here.
+  // waits for data. Asked on one non-real-time thread when the device's `readiness` is
+  // notified, only until the device starts (so never while `next` runs); the source may
+  // take its first span anew here.
   virtual bool ready_to_start() { return true; }
   // Frees what `next` has handed back (played buffers). Called now and then on one
   // non-real-time thread, possibly while `next` runs on the real-time thread.
@@ -92,6 +94,10 @@ class Device {
 
   // A new, empty player at unity gain on this device's mixer.
   std::shared_ptr<Player> new_player();
+  // Until the device starts it sleeps, asking its sources whether they are ready only when
+  // this is notified: a source's feeder notifies it whenever the source may have become
+  // ready (its data arrived, its feeder left). Appending a source notifies it too.
+  std::shared_ptr<sync::Signal> readiness() const;
 
   // The format the mixer writes to the device.
   std::uint32_t sample_rate() const;

@@ -5,6 +5,13 @@
 
 namespace halcyra::audio::source {
 
+void ActiveFlag::store(bool on, std::memory_order order) {
+  const std::uint8_t wanted = on ? ON : OFF;
+  std::uint8_t state = state_.load(std::memory_order_relaxed);
+  while (state != STOPPED && state != wanted)
+    if (state_.compare_exchange_weak(state, wanted, order, std::memory_order_relaxed)) return;
+}
+
 StreamSource::StreamSource(sync::BoundedReceiver<decode::Chunk> chunks,
                            std::shared_ptr<Status> status)
     : StreamSource(std::move(chunks), std::move(status),

@@ -18,14 +18,37 @@
 
 namespace halcyra::audio::source {
 
+// Whether stream audio is playing: written by the sample source, switched off for good by a
+// stop of the session. The source may still be inside a span when the stop comes; its later
+// writes then change nothing. Lock-free.
+class ActiveFlag {
+ public:
+  bool load(std::memory_order order = std::memory_order_seq_cst) const {
+    return state_.load(order) == ON;
+  }
+  operator bool() const { return load(); }
+  ActiveFlag& operator=(bool on) {
+    store(on);
+    return *this;
+  }
+  // On or off, unless the session was stopped.
+  void store(bool on, std::memory_order order = std::memory_order_seq_cst);
+  // Off from now on.
+  void stop() { state_.store(STOPPED); }
+
+ private:
+  static constexpr std::uint8_t OFF = 0, ON = 1, STOPPED = 2;
+  std::atomic<std::uint8_t> state_{OFF};
+};
+
 // Shared by the session, the sample source (on the real-time thread) and the UI; every
 // field is read without a lock.
 struct Status {
   // Levels from 0 to 1: below 150 Hz, 150-400 Hz, 400-1,100 Hz, 1,100-3,000 Hz, above.
   std::array<std::atomic<float>, BAND_COUNT> bands{};
   // True while samples of a chunk are playing; cleared at an underrun, at the end and by
-  // a stop of the session.
-  std::atomic<bool> active{false};
+  // a stop of the session, which keeps it cleared.
+  ActiveFlag active;
   // Set once the chunk sender is gone and the device has played every chunk sent before.
   std::atomic<bool> ended{false};
 };

@@ -130,6 +130,24 @@ TEST(AacDecoder, AMebibyteWithoutOneDecodableFrameIsNotAac) {
   }
 }
 
+// A packed segment arrives whole: what counts is what the library took before its first
+// frame, not the size of the feed.
+TEST(AacDecoder, ALargeFeedPlaysFromItsFirstFrameAfterALongPrefix) {
+  const std::string adts = test_support::ffmpeg_adts(10.0);
+  std::mt19937 random(3);
+  std::string segment(70'000, '\0');
+  for (auto& c : segment) c = static_cast<char>(random() % 0xFF);  // no sync byte
+  while (segment.size() < 2'000'000) segment += adts;
+  PcmCollector collector;
+  auto decoder = AacDecoder::open();
+  ASSERT_TRUE(decoder);
+  const auto fed = decoder->feed(bytes_of(segment), collector.sink());
+  ASSERT_TRUE(fed) << fed.error().full();
+  ASSERT_TRUE(collector.sink().flush());
+  EXPECT_GT(double(collector.take().frames()),
+            0.9 * 44100 * 10 * ((2'000'000 - 70'000) / adts.size()));
+}
+
 TEST(AacDecoder, RealAacNeverCountsAsNotAac) {
   const std::string adts = test_support::ffmpeg_adts(2.0);
   PcmCollector collector;

@@ -1,14 +1,19 @@
 #include "audio/decode/plain.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/icy_body.h"
+#include "audio/log_capture.h"
 #include "audio/pcm_collector.h"
+#include "audio/sentence.h"
 #include "audio/stream.h"
 #include "support/http_server.h"
 #include "support/tone_media.h"
@@ -178,6 +183,30 @@ TEST(PlainRoad, AConnectionThatNobodyAnswersIsAConnectError) {
       << played.result.error().full();
 }
 
+TEST(PlainRoad, ThePlayingRecordNamesTheAddressAsGiven) {
+  testing::LogCapture capture("halcyra::audio");
+  const std::string wav = test_support::ffmpeg_tone(tf::WAV, {0.2});
+  HttpServer server;
+  server.route("/given", Reply::redirect("/final.wav"));
+  server.route("/final.wav", Reply::ok(wav));
+  const Played played = play(server.url("/given"));
+  capture.release();
+  ASSERT_TRUE(played.result) << played.result.error().full();
+  std::vector<std::string> lines;
+  for (const auto& line : capture.lines())
+    if (line.starts_with("playing ")) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("playing " + server.url("/given") + " (Other, None, metaint 0)"))
+      << lines[0];
+}
+
+TEST(PlainRoad, AnAddressThatDoesNotParseFailsWithASentenceAboutTheAddress) {
+  const Played played = play("http://127.0.0.1/with space");
+  ASSERT_FALSE(played.result);
+  EXPECT_TRUE(user_sentence(played.result.error()).starts_with("The address isn't a valid URL ("))
+      << user_sentence(played.result.error());
+}
+
 TEST(PlainRoad, AShortStreamIsPlayedAndEndsWithAFinalShortChunk) {
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {1.0, 8000, 1}).substr(0, 100);
   const std::size_t header = wav.find("data") + 8;
@@ -230,6 +259,96 @@ TEST(PlainRoad, AStopEndsTheRoadWithStopped) {
   ASSERT_FALSE(played.result);
   EXPECT_EQ(played.result.error().kind(), Error::Kind::Stopped) << played.result.error().full();
   EXPECT_TRUE(server.wait_until_idle(2s));
+}
+
+// A 16-bit PCM WAV header that declares `rate` and `channels` and a body without end.
+std::string endless_wav_header(std::uint32_t rate, std::uint16_t channels) {
+  std::string h;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&](std::uint16_t v) { h += {char(v & 0xFF), char(v >> 8)}; };
+  h += "RIFF";
+  u32(0xFFFFFFFF);
+  h += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(channels);
+  u32(rate);
+  u32(rate * channels * 2);
+  u16(std::uint16_t(channels * 2));
+  u16(16);
+  h += "data";
+  u32(0xFFFFFFFF);
+  return h;
+}
+
+// The header, then quiet noise: `body_bytes` of it, or for as long as the client reads.
+Reply endless_wav(std::uint32_t rate, std::uint16_t channels,
+                  std::optional<std::size_t> body_bytes = std::nullopt) {
+  constexpr std::size_t PIECE = 65536;
+  return Reply::stream([header = endless_wav_header(rate, channels), body_bytes,
+                        sent = std::size_t{0}, started = false]() mutable {
+           if (!started) {
+             started = true;
+             return std::optional<std::string>(header);
+           }
+           if (body_bytes && sent >= *body_bytes) return std::optional<std::string>();
+           sent += PIECE;
+           return std::optional<std::string>(std::string(PIECE, '\x01'));
+         })
+      .header("Content-Type", "audio/wav");
+}
+
+struct FormatCase {
+  std::uint32_t rate;
+  std::uint16_t channels;
+  std::string sentence;  // empty: played
+};
+
+// Nothing slows a stream before its first hand-off: a format that no output plays is refused
+// before a sample is kept, however much the stream would send.
+TEST(PlainRoad, RefusesAStreamFormatOutsideTheBoundsAndPlaysItsEdges) {
+  const std::vector<FormatCase> cases = {
+      {2'147'483'647, 2, "The stream's sample rate of 2147483647 Hz is outside 8000 to 384000 Hz."},
+      {20'000'000, 2, "The stream's sample rate of 20000000 Hz is outside 8000 to 384000 Hz."},
+      {384'001, 1, "The stream's sample rate of 384001 Hz is outside 8000 to 384000 Hz."},
+      {7'999, 1, "The stream's sample rate of 7999 Hz is outside 8000 to 384000 Hz."},
+      {44'100, 9, "The stream has 9 channels, more than 8."},
+      {8'000, 1, ""},
+      {384'000, 2, ""},
+      {48'000, 8, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} Hz, {} channels", c.rate, c.channels));
+    HttpServer server;
+    const bool refused = !c.sentence.empty();
+    // Half a second of an accepted format; a refused one has no end.
+    server.route("/s", endless_wav(c.rate, c.channels,
+                                   refused ? std::nullopt
+                                           : std::optional<std::size_t>(c.rate * c.channels)));
+    PcmCollector collector;
+    // The refusal must come long before this stop.
+    std::jthread stopper([stop = collector.stop(), refused](std::stop_token ending) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      if (!refused) return;
+      wake.wait_for(lock, ending, 10s, [] { return false; });
+      if (!ending.stop_requested()) stop->store(true);
+    });
+    const Played played = play(server.url("/s"), collector);
+    if (!refused) {
+      ASSERT_TRUE(played.result) << played.result.error().full();
+      ASSERT_FALSE(played.pcm.chunks.empty());
+      EXPECT_EQ(played.pcm.chunks.front().sample_rate, c.rate);
+      EXPECT_EQ(played.pcm.chunks.front().channels, std::min<std::uint16_t>(c.channels, 2));
+    } else {
+      ASSERT_FALSE(played.result);
+      EXPECT_EQ(user_sentence(played.result.error()), c.sentence) << played.result.error().full();
+      EXPECT_TRUE(played.pcm.chunks.empty());
+    }
+  }
 }
 
 struct HintCase {

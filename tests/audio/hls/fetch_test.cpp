@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/hls/hls.h"
+#include "audio/sentence.h"
 #include "http/http.h"
 #include "support/http_server.h"
 #include "support/ts_writer.h"
@@ -96,11 +97,14 @@ TEST_F(HlsFetch, FailuresKeepTheClientErrorOrNameWhatWasLoading) {
   server.route("/gone.m3u8", Reply::status(404));
 
   EXPECT_TRUE(fetch_text(server.url("/limit.m3u8")));
-  for (const char* path : {"/big.m3u8", "/gone.m3u8"}) {
-    const auto got = fetch_text(server.url(path));
-    ASSERT_FALSE(got) << path;
-    EXPECT_EQ(got.error().message(), "loading playlist") << path;
-  }
+  const auto gone = fetch_text(server.url("/gone.m3u8"));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().message(), "loading playlist");
+  // Too large says so, the limit named.
+  const auto big = fetch_text(server.url("/big.m3u8"));
+  ASSERT_FALSE(big);
+  EXPECT_EQ(user_sentence(big.error()), "The playlist is larger than 1048576 bytes.")
+      << big.error().full();
   const auto segment = fetch_bytes(server.url("/gone.ts"));
   ASSERT_FALSE(segment);
   EXPECT_EQ(segment.error().message(), "loading segment");

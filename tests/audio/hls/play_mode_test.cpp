@@ -12,6 +12,7 @@
 #include "support/audio_server.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/private_network.h"
 #include "support/process.h"
 #include "support/tone_media.h"
 #include "support/ts_writer.h"
@@ -43,6 +44,23 @@ std::vector<std::string> segment_paths(const HttpServer& server) {
   for (const auto& r : server.requests())
     if (r.path().ends_with(".ts")) out.push_back(r.path());
   return out;
+}
+
+// A station whose name server never answers: the run ends on time, the lookup left behind.
+TEST(PlayModeExit, TheRunEndsWithinASecondOfItsTimeWhileTheNameLookupHangs) {
+  if (auto refused = enter_private_network()) GTEST_SKIP() << *refused;
+  SilentNameServer name_server;
+  overlay_file("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:2\n");
+  AudioSink sink;
+  for (const char* url :
+       {"http://station.halcyra.test/live", "http://station.halcyra.test/a.m3u8"}) {
+    SCOPED_TRACE(url);
+    const ProcessResult run = play(sink, url, "2");
+    ASSERT_EQ(run.exit_status, 0) << describe(run);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().text, "playing: false") << describe(run);
+    EXPECT_LT(run.took - run.lines.back().at, 1s) << describe(run);
+  }
 }
 
 TEST(HlsPlayMode, ALiveFfmpegStreamPlays) {
@@ -146,7 +164,7 @@ TEST(HlsPlayMode, FailuresAreSentences) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/mixed-case", "failed: Unsupported stream format."},
       {"/missing-segment.m3u8", "failed: Loading segment."},
-      {"/huge.m3u8", "failed: Loading playlist."},
+      {"/huge.m3u8", "failed: The playlist is larger than 1048576 bytes."},
       {"/empty-master.m3u8", "failed: Empty master playlist."},
       {"/m1.m3u8", "failed: Too many nested playlists."},
   };

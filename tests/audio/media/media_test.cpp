@@ -1,13 +1,16 @@
 #include "audio/media/media.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "audio/byte_helpers.h"
+#include "audio/log_capture.h"
+#include "audio/media/repeat_filter.h"
 #include "logging/logging.h"
 #include "support/http_server.h"
 #include "support/tone_media.h"
@@ -220,25 +223,18 @@ TEST(MediaLayer, DamagedFramesAreReportedAsDecodeErrorsAndDecodingGoesOn) {
 }
 
 TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
-  const auto logger = logging::get("halcyra::audio::media");
-  auto capture = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100);
-  capture->set_pattern("%v");
-  const auto sinks = logger->sinks();
-  const auto level = logger->level();
-  logger->sinks() = {capture};
-  logger->set_level(spdlog::level::debug);
+  audio::testing::LogCapture capture("halcyra::audio::media");
 
   ::testing::internal::CaptureStderr();
   std::string flac = test_support::ffmpeg_tone(tf::FLAC, {1.0});
   for (std::size_t i = flac.size() / 2; i < flac.size() / 2 + 300; ++i) flac[i] ^= 0x33;
   auto decoded = decode_all(flac, "flac");
   const std::string stderr_text = ::testing::internal::GetCapturedStderr();
-  logger->sinks() = sinks;
-  logger->set_level(level);
+  capture.release();
 
   ASSERT_TRUE(decoded);
   EXPECT_EQ(stderr_text, "");
-  const auto lines = capture->last_formatted();
+  const auto lines = capture.lines();
   ASSERT_FALSE(lines.empty());
   bool flac_line = false;
   for (const auto& line : lines) {
@@ -248,6 +244,51 @@ TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
     flac_line = flac_line || line.find("[flac @ ") != std::string::npos;
   }
   EXPECT_TRUE(flac_line);
+}
+
+// ICY metadata that reaches the decoder (a station that sends it unasked) makes the same
+// complaint at every block: it is logged once, then counted.
+TEST(MediaLayer, ARepeatedDecoderComplaintIsLoggedOnceAndCounted) {
+  audio::testing::LogCapture capture("halcyra::audio::media");
+
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
+  std::string block(1 + 48, '\0');
+  block[0] = 3;
+  block.replace(1, 23, "StreamTitle='A - B';");
+  std::string with_metadata;
+  for (std::size_t at = 0; at < mp3.size(); at += 16000)
+    with_metadata += mp3.substr(at, 16000) + block;
+  auto decoded = decode_all(with_metadata, "mp3");
+  capture.release();
+
+  ASSERT_TRUE(decoded);
+  const auto lines = capture.lines();
+  ASSERT_FALSE(lines.empty());
+  // Each complaint is logged once as it came, and then as a count now and then.
+  for (const std::string_view complaint : {"Header missing", "overread, skip"}) {
+    SCOPED_TRACE(complaint);
+    auto first = 0, counts = 0;
+    for (const auto& line : lines) {
+      if (!line.contains(complaint)) continue;
+      ++(line.contains("more like it)") ? counts : first);
+    }
+    EXPECT_EQ(first, 1);
+    EXPECT_GE(counts, 1);
+  }
+}
+
+TEST(RepeatFilter, PassesTheFirstOfEachLineAndTheCountAtPowersOfTen) {
+  RepeatFilter filter;
+  EXPECT_EQ(filter.pass("skip 8"), "skip 8");
+  EXPECT_EQ(filter.pass("b"), "b");
+  std::vector<std::string> passed;
+  for (int i = 0; i < 1000; ++i)
+    if (auto line = filter.pass(fmt::format("skip {}", i % 7))) passed.push_back(*line);
+  EXPECT_EQ(passed, (std::vector<std::string>{"skip 2 (and 10 more like it)",
+                                              "skip 1 (and 100 more like it)",
+                                              "skip 5 (and 1000 more like it)"}));
+  EXPECT_EQ(filter.pass("b"), std::nullopt);
+  EXPECT_EQ(filter.pass("skip x"), "skip x");
 }
 
 }  // namespace

@@ -285,6 +285,7 @@ TEST(Output, ADeviceStartsOnceASourceIsReadyAndPlaysItFromItsFirstSample) {
   EXPECT_FALSE(stopped->pulled);
 
   flags->ready = true;
+  playback.device->readiness()->notify();
   ASSERT_TRUE(wait_until([&] { return flags->exhausted.load(); }, 5s));
   std::this_thread::sleep_for(PIPELINE_DRAIN);
   const std::vector<float> left = playback.recording.stop().channel(0);

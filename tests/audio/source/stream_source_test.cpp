@@ -172,6 +172,20 @@ TEST(StreamSource, PrebuffersAgainAfterAnUnderrun) {
   EXPECT_TRUE(f.status->active);
 }
 
+// The audio thread may be inside the source when the session stops: the chunk it takes
+// after the stop must not mark the stopped session active again.
+TEST(StreamSource, AStopKeepsActiveOffWhileTheSourceStillPlays) {
+  Fixture f(12);
+  EXPECT_EQ(f.span(), chunk().samples);
+  EXPECT_TRUE(f.status->active);
+  f.status->active.stop();
+  EXPECT_FALSE(f.status->active);
+  EXPECT_EQ(f.span(), chunk().samples);
+  EXPECT_FALSE(f.status->active);
+  f.status->active.store(true);
+  EXPECT_FALSE(f.status->active);
+}
+
 TEST(StreamSource, PlaysWhatIsLeftAfterTheSenderWentThenEnds) {
   Fixture f(3, true);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(f.span(), chunk().samples);
