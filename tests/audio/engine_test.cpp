@@ -13,6 +13,7 @@
 #include "support/sanitizers.h"
 #include "support/scoped_env.h"
 #include "support/tone_media.h"
+#include "support/wait.h"
 
 namespace halcyra::audio {
 namespace {
@@ -23,6 +24,7 @@ using test_support::AudioSink;
 using test_support::HttpServer;
 using test_support::Recording;
 using test_support::Reply;
+using test_support::wait_until;
 
 struct Events {
   EventReceiver rx;
@@ -43,15 +45,6 @@ std::vector<SessionEvent> collect(EventReceiver& rx, std::chrono::milliseconds w
     if (status != sync::RecvStatus::Item) return out;
     out.push_back(std::move(*item));
   }
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 // An endless MP3 tone, sent as fast as the client takes it.
@@ -174,7 +167,7 @@ TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
   ASSERT_TRUE(loud);
   const double tone_start = double(loud->first) / played.rate;
   const double tone_end = double(loud->second) / played.rate;
-  EXPECT_NEAR(tone_end - tone_start, 2.0, 0.1);
+  EXPECT_NEAR(test_support::audible_seconds(left, played.rate, 0.02f), 2.0, 0.1);
   // The recording runs behind the mixer by the output's latency (a few tenths of a second);
   // an end reported when the last chunk was queued would come before the tone even starts.
   EXPECT_GT(ended_at, tone_start + 1.5);

@@ -387,9 +387,12 @@ TEST(HttpConnect, ConnectFailuresHaveTheConnectKind) {
   }
   HttpServer tls(HttpServer::Tls::SelfSigned);
   tls.route("/", Reply::ok("secret"));
+  // The program's own time-outs: a loaded machine can take more than a second for the
+  // handshake that ends in the refused certificate.
+  Client client{ClientOptions{}};
   for (const std::string& url : {refused, tls.url("/")}) {
     SCOPED_TRACE(url);
-    auto response = quick_client().get(url);
+    auto response = client.get(url);
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind(), Error::Kind::HttpConnect);
   }

@@ -241,6 +241,17 @@ std::optional<std::pair<std::size_t, std::size_t>> loud_range(std::span<const fl
   return range;
 }
 
+double audible_seconds(std::span<const float> samples, std::uint32_t rate, float threshold) {
+  const std::size_t window = std::max<std::size_t>(rate / 100, 1);
+  std::size_t audible = 0;
+  for (std::size_t start = 0; start < samples.size(); start += window) {
+    const auto part = samples.subspan(start, std::min(window, samples.size() - start));
+    if (std::ranges::any_of(part, [&](float s) { return std::abs(s) > threshold; }))
+      audible += part.size();
+  }
+  return static_cast<double>(audible) / rate;
+}
+
 double tone_frequency(std::span<const float> samples, std::uint32_t rate) {
   std::size_t first = 0, last = 0, crossings = 0;
   for (std::size_t i = 1; i < samples.size(); ++i) {

@@ -120,6 +120,9 @@ double rms(std::span<const float> samples);
 // Index of the first sample louder than `threshold` and one past the last; none if none is.
 std::optional<std::pair<std::size_t, std::size_t>> loud_range(std::span<const float> samples,
                                                               float threshold);
+// Seconds of the samples that are audible: the 10 ms windows with a sample louder than
+// `threshold`. Unlike `loud_range`, a gap (an underrun on a loaded machine) does not count.
+double audible_seconds(std::span<const float> samples, std::uint32_t rate, float threshold);
 // Frequency in Hz of a steady tone, from its upward zero crossings.
 double tone_frequency(std::span<const float> samples, std::uint32_t rate);
 

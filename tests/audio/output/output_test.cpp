@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/audio_server.h"
+#include "support/wait.h"
 
 // A new device scan after a failed open unloads the ALSA plugins that the last scan
 // loaded, and what their libraries' static initialisers allocated shows up as a leak.
@@ -34,6 +35,7 @@ using namespace std::chrono_literals;
 using test_support::AudioSink;
 using test_support::Recorded;
 using test_support::Recording;
+using test_support::wait_until;
 
 constexpr double AMPLITUDE = 0.5;
 // What the device, ALSA and the server may still hold after a source ended.
@@ -43,6 +45,7 @@ struct ToneFlags {
   using Clock = std::chrono::steady_clock;
   std::atomic<bool> ready{true};       // what `ready_to_start` answers
   std::atomic<bool> pulled{false};     // a sample was taken
+  std::atomic<std::size_t> taken{0};   // samples taken so far
   std::atomic<bool> exhausted{false};  // its last sample was taken
   std::atomic<bool> played_out{false};
   std::atomic<bool> destroyed{false};
@@ -71,6 +74,7 @@ class Tone final : public SampleSource {
     if (index_ == total_) return false;
     const std::size_t frame = index_ / hz_.size();
     const double hz = hz_[index_++ % hz_.size()];
+    flags_->taken.store(index_, std::memory_order_relaxed);
     if (index_ == total_) {
       flags_->exhausted_at = ToneFlags::Clock::now();
       flags_->exhausted = true;
@@ -89,15 +93,6 @@ class Tone final : public SampleSource {
   std::size_t index_ = 0;
   std::shared_ptr<ToneFlags> flags_;
 };
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // The part of a channel that carries sound.
 std::span<const float> loud_part(const std::vector<float>& channel) {
@@ -227,8 +222,10 @@ TEST(Output, TellsASourceOnceItsLastSampleWasPlayed) {
 TEST(Output, VolumeChangesWhilePlaying) {
   Playback playback;
   auto flags = std::make_shared<ToneFlags>();
-  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, flags));
-  std::this_thread::sleep_for(500ms);
+  // Four seconds; the change comes once the mixer has taken the first quarter, and however
+  // late a loaded machine lets this thread see that, well before the last one.
+  playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 4.0, flags));
+  ASSERT_TRUE(wait_until([&] { return flags->taken.load() >= 44'100; }, 10s));
   playback.player->set_volume(0.25f);
   ASSERT_TRUE(wait_until([&] { return flags->exhausted.load(); }, 10s));
   std::this_thread::sleep_for(PIPELINE_DRAIN);
