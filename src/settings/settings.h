@@ -48,12 +48,15 @@ struct Settings {
   static std::optional<std::filesystem::path> path();
 
   // The record in `path()`; the defaults when there is no file. A file that cannot be read
-  // or parsed is logged, moved aside as "settings.invalid.json" and gives the defaults.
+  // or parsed, or is not a regular file (a FIFO, a device), is logged, moved aside as
+  // "settings.invalid.json" and gives the defaults.
   static Settings load();
   static Settings load_from(const std::filesystem::path& file);
 
-  // Writes the whole record to `path()` through "settings.json.tmp" and a rename. Failures
-  // leave the old file as it was and are not reported.
+  // Writes the whole record to `path()` through "settings.json.tmp" and a rename; a
+  // symbolic link is written through (its target is replaced, the link stays). Failures,
+  // and anything but a regular file in the way, leave the old file as it was and are
+  // logged as warnings.
   void save() const;
   void save_to(const std::filesystem::path& file) const;
 
