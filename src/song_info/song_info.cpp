@@ -1,7 +1,10 @@
 #include "song_info/song_info.h"
 
 #include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "song_info/itunes.h"
@@ -45,6 +48,50 @@ struct Cache {
 
 Cache& cache() {
   static Cache instance;
+  return instance;
+}
+
+std::optional<SongInfo> cached(Cache& shared, const std::string& key) {
+  std::lock_guard lock(shared.mutex);
+  auto found = shared.entries.find(key);
+  if (found == shared.entries.end()) return std::nullopt;
+  return found->second;
+}
+
+// Requests go one at a time. Of the lookups waiting for their turn only the newest goes on;
+// each older one is given up as soon as a newer one comes, so a flood of titles keeps at most
+// two threads here, one in a request and one waiting.
+class Turns {
+ public:
+  // True when the caller's turn has come (end it with `leave`); false when a newer caller
+  // came while it waited.
+  bool take() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = ++newest_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !busy_ || newest_ != ticket; });
+    if (newest_ != ticket) return false;
+    busy_ = true;
+    return true;
+  }
+
+  void leave() {
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t newest_ = 0;
+  bool busy_ = false;
+};
+
+Turns& turns() {
+  static Turns instance;
   return instance;
 }
 
@@ -103,13 +150,18 @@ std::string SongInfo::genius_search_url() const {
 SongInfo lookup(std::string_view raw, std::string_view itunes_base) {
   Cache& shared = cache();
   const std::string key(raw);
-  {
-    std::lock_guard lock(shared.mutex);
-    if (auto found = shared.entries.find(key); found != shared.entries.end()) return found->second;
-  }
+  if (auto found = cached(shared, key)) return *found;
 
   SongInfo info = SongInfo::parsed(raw);
-  if (auto tracks = itunes::search(itunes_base, info.search_text())) {
+  if (!turns().take()) return info;
+  // The lookup that went before may have been of the same title.
+  if (auto found = cached(shared, key)) {
+    turns().leave();
+    return *found;
+  }
+  auto tracks = itunes::search(itunes_base, info.search_text());
+  turns().leave();
+  if (tracks) {
     if (const itunes::Track* chosen = itunes::choose(*tracks, info.artist)) {
       if (!info.artist) info.artist = chosen->artist_name;
       info.album = chosen->collection_name;
