@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "text/strict_json.h"
+#include "text/text.h"
 
 namespace halcyra::settings {
 
@@ -223,6 +224,8 @@ Result<Settings> decode(std::string_view bytes) {
   }
 
   settings.volume = std::clamp(settings.volume, 0.0f, 1.0f);
+  settings.search_query =
+      std::string(text::first_chars(settings.search_query, MAX_SEARCH_QUERY_CHARS));
   if (settings.recent_station_urls.size() > MAX_RECENT_STATIONS) {
     settings.recent_station_urls.resize(MAX_RECENT_STATIONS);
   }

@@ -22,6 +22,9 @@ namespace halcyra::settings {
 
 // At most this many recent stations are kept, newest first.
 inline constexpr std::size_t MAX_RECENT_STATIONS = 20;
+// At most this many characters (code points) of the search text are read back, as many as
+// the search field keeps.
+inline constexpr std::size_t MAX_SEARCH_QUERY_CHARS = 4000;
 
 // Fields in the order of the keys in the file.
 struct Settings {

@@ -98,15 +98,6 @@ const Track* choose(const std::vector<Track>& tracks, const std::optional<std::s
   return chosen;
 }
 
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(text.substr(0, end));
-}
-
 std::string artwork_600(std::string_view url) {
   constexpr std::string_view from = "100x100bb";
   constexpr std::string_view to = "600x600bb";

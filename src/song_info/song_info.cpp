@@ -165,7 +165,7 @@ SongInfo lookup(std::string_view raw, std::string_view itunes_base) {
     if (const itunes::Track* chosen = itunes::choose(*tracks, info.artist)) {
       if (!info.artist) info.artist = chosen->artist_name;
       info.album = chosen->collection_name;
-      info.year = chosen->release_date ? itunes::first_chars(*chosen->release_date, 4)
+      info.year = chosen->release_date ? std::string(text::first_chars(*chosen->release_date, 4))
                                        : std::optional<std::string>();
       info.artwork_url = chosen->artwork_url_100 ? itunes::artwork_600(*chosen->artwork_url_100)
                                                  : std::optional<std::string>();
