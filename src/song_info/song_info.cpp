@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "song_info/itunes.h"
 #include "song_info/text.h"
@@ -63,18 +65,32 @@ std::optional<SongInfo> cached(Cache& shared, const std::string& key) {
 // two threads here, one in a request and one waiting.
 class Turns {
  public:
-  // True when the caller's turn has come (end it with `leave`); false when a newer caller
-  // came while it waited.
-  bool take() {
+  // The caller's turn, which ends when it goes.
+  class Turn {
+   public:
+    explicit Turn(Turns& turns) : turns_(&turns) {}
+    Turn(Turn&& other) noexcept : turns_(std::exchange(other.turns_, nullptr)) {}
+    Turn& operator=(Turn&&) = delete;
+    ~Turn() {
+      if (turns_) turns_->leave();
+    }
+
+   private:
+    Turns* turns_;
+  };
+
+  // The caller's turn once it has come; none when a newer caller came while it waited.
+  std::optional<Turn> take() {
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = ++newest_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !busy_ || newest_ != ticket; });
-    if (newest_ != ticket) return false;
+    if (newest_ != ticket) return std::nullopt;
     busy_ = true;
-    return true;
+    return Turn(*this);
   }
 
+ private:
   void leave() {
     {
       std::lock_guard lock(mutex_);
@@ -83,7 +99,6 @@ class Turns {
     changed_.notify_all();
   }
 
- private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t newest_ = 0;
@@ -153,14 +168,14 @@ SongInfo lookup(std::string_view raw, std::string_view itunes_base) {
   if (auto found = cached(shared, key)) return *found;
 
   SongInfo info = SongInfo::parsed(raw);
-  if (!turns().take()) return info;
-  // The lookup that went before may have been of the same title.
-  if (auto found = cached(shared, key)) {
-    turns().leave();
-    return *found;
+  std::optional<std::vector<itunes::Track>> tracks;
+  {
+    const auto turn = turns().take();
+    if (!turn) return info;
+    // The lookup that went before may have been of the same title.
+    if (auto found = cached(shared, key)) return *found;
+    tracks = itunes::search(itunes_base, info.search_text());
   }
-  auto tracks = itunes::search(itunes_base, info.search_text());
-  turns().leave();
   if (tracks) {
     if (const itunes::Track* chosen = itunes::choose(*tracks, info.artist)) {
       if (!info.artist) info.artist = chosen->artist_name;
