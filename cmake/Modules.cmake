@@ -1,7 +1,9 @@
 # halcyra_module(NAME [SOURCES_RECURSE] [DEPS target...])
 # One library target per folder: halcyra_<NAME>, built from the folder's *.cpp files
 # (with SOURCES_RECURSE also those of its subfolders that have no CMakeLists.txt).
-# Headers are included as "<folder path below src>/<file>.h".
+# Headers are included as "<folder path below src>/<file>.h". The fuzz build, a project of
+# its own, makes the same targets from the same folders.
+cmake_path(SET HALCYRA_SRC_DIR NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../src")
 function(halcyra_module name)
   cmake_parse_arguments(M "SOURCES_RECURSE" "" "DEPS" ${ARGN})
   if(M_SOURCES_RECURSE)
@@ -17,11 +19,11 @@ function(halcyra_module name)
   endif()
   if(sources)
     add_library(halcyra_${name} STATIC ${sources})
-    target_include_directories(halcyra_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(halcyra_${name} PUBLIC ${HALCYRA_SRC_DIR})
     target_link_libraries(halcyra_${name} PUBLIC ${M_DEPS})
   else()
     add_library(halcyra_${name} INTERFACE)
-    target_include_directories(halcyra_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(halcyra_${name} INTERFACE ${HALCYRA_SRC_DIR})
     target_link_libraries(halcyra_${name} INTERFACE ${M_DEPS})
   endif()
 endfunction()

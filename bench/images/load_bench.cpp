@@ -2,6 +2,7 @@
 // the work of one artwork or logo load apart from the download. Goal: under 10 ms.
 #include <benchmark/benchmark.h>
 
+#include "images/decode.h"
 #include "images/load.h"
 #include "images/picture_bytes.h"
 
@@ -20,6 +21,17 @@ void BM_LoadJpeg600(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadJpeg600)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// images::decode of a 2048 × 2048 progressive JPEG whose last scan repeats: 118 repeats
+// stay within the scan limit (the longest decode it lets through), 2000 do not (refused
+// before decoding). Goal: under a second at the limit.
+void BM_DecodeManyScanJpeg(benchmark::State& state) {
+  const auto jpeg = halcyra::images::fixtures::many_scan_jpeg(
+      halcyra::images::fixtures::gradient(2048, 2048), int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(halcyra::images::decode(jpeg));
+}
+
+BENCHMARK(BM_DecodeManyScanJpeg)->Arg(118)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <array>
 #include <string_view>
 
+#include "images/jpeg_scans.h"
+
 namespace halcyra::images {
 
 namespace {
@@ -31,18 +33,45 @@ Result<void> check_limits(QSize size, int bits_per_pixel) {
   return {};
 }
 
+Result<void> check_jpeg_scans(std::span<const std::byte> bytes, QSize size) {
+  const std::size_t scans = count_jpeg_scans(bytes);
+  const std::uint64_t pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
+  if (scans > MAX_JPEG_SCANS || scans * pixels > MAX_JPEG_SCAN_PIXELS)
+    return fail(
+        Error::other(fmt::format("JPEG of {}x{} pixels in {} scans exceeds the decoding limit",
+                                 size.width(), size.height(), scans)));
+  return {};
+}
+
+// The picture's bytes as the decoder reads them, failing every read once `stop` is
+// requested. Unbuffered, so that the decoder asks again after each small piece.
+class StoppableBuffer final : public QBuffer {
+ public:
+  StoppableBuffer(const QByteArray& data, std::stop_token stop) : stop_(std::move(stop)) {
+    setData(data);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 length) override {
+    if (stop_.stop_requested()) return -1;
+    return QBuffer::readData(data, length);
+  }
+
+ private:
+  std::stop_token stop_;
+};
+
 int bits_per_pixel(QImage::Format format) {
   return format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
 }
 
 }  // namespace
 
-Result<Pixels> decode(std::span<const std::byte> bytes) {
+Result<Pixels> decode(std::span<const std::byte> bytes, std::stop_token stop) {
   const QByteArray data =
       QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
+  StoppableBuffer buffer(data, stop);
 
   const QByteArray format = QImageReader::imageFormat(&buffer);
   if (format.isEmpty()) return fail(Error::other("unknown image format"));
@@ -56,8 +85,12 @@ Result<Pixels> decode(std::span<const std::byte> bytes) {
   if (!declared.isValid()) return fail(Error::other("image size unknown before decoding"));
   if (auto ok = check_limits(declared, bits_per_pixel(reader.imageFormat())); !ok)
     return fail(std::move(ok.error()));
+  if (name == "jpeg") {
+    if (auto ok = check_jpeg_scans(bytes, declared); !ok) return fail(std::move(ok.error()));
+  }
 
   QImage image = reader.read();
+  if (stop.stop_requested()) return fail(Error::stopped("decoding stopped"));
   if (image.isNull())
     return fail(Error::other(
         fmt::format("decoding {} failed: {}", name, reader.errorString().toStdString())));

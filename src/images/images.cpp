@@ -44,8 +44,9 @@ void finish_load(gui::AppContext& cx, const std::string& url, bool keep_alpha,
   cx.refresh_all_windows();
 }
 
-gui::Task<void> load_task(std::string url, bool keep_alpha, gui::AppContext cx) {
-  auto job = [url, keep_alpha] { return load(url, keep_alpha); };
+gui::Task<void> load_task(std::string url, bool keep_alpha, std::stop_token stop,
+                          gui::AppContext cx) {
+  auto job = [url, keep_alpha, stop] { return load(url, keep_alpha, stop); };
   Result<Loaded> result = co_await cx.background().run(std::move(job));
   cx.update([&](gui::AppContext& cx) { finish_load(cx, url, keep_alpha, std::move(result)); });
 }
@@ -59,7 +60,7 @@ std::optional<Loaded> get(std::string_view url, bool keep_alpha, gui::AppContext
     return std::nullopt;
   }
   images.entries.emplace(std::string(url), Entry{Entry::Loading{}});
-  cx.spawn(load_task(std::string(url), keep_alpha, cx)).detach();
+  cx.spawn(load_task(std::string(url), keep_alpha, images.loads.token(), cx)).detach();
   return std::nullopt;
 }
 

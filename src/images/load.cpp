@@ -1,5 +1,7 @@
 #include "images/load.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,42 +29,44 @@ Loaded finish(Pixels pixels, bool keep_alpha) {
   return {to_frame(std::move(picture)), to_frame(std::move(glow))};
 }
 
-Result<std::vector<std::byte>> download(std::string_view url) {
-  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline());
+Result<std::vector<std::byte>> download(std::string_view url, const std::stop_token& stop) {
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  const std::stop_callback on_stop(stop, [stopped] { stopped->store(true); });
+  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(), stopped);
   if (!response) return fail(std::move(response.error()).context("downloading image"));
   auto body = http::read_limited(std::move(*response), MAX_DOWNLOAD_BYTES);
   if (!body) return fail(std::move(body.error()).context("downloading image"));
   return body;
 }
 
-Result<Pixels> decode_image(std::span<const std::byte> bytes) {
-  auto pixels = decode(bytes);
+Result<Pixels> decode_image(std::span<const std::byte> bytes, std::stop_token stop) {
+  auto pixels = decode(bytes, std::move(stop));
   if (!pixels) return fail(std::move(pixels.error()).context("decoding image"));
   return pixels;
 }
 
 }  // namespace
 
-Result<Loaded> prepare(std::span<const std::byte> bytes, bool keep_alpha) {
-  auto pixels = decode_image(bytes);
+Result<Loaded> prepare(std::span<const std::byte> bytes, bool keep_alpha, std::stop_token stop) {
+  auto pixels = decode_image(bytes, std::move(stop));
   if (!pixels) return fail(std::move(pixels.error()));
   return finish(std::move(*pixels), keep_alpha);
 }
 
-Result<Loaded> load(std::string_view url, bool keep_alpha) {
+Result<Loaded> load(std::string_view url, bool keep_alpha, std::stop_token stop) {
   const auto cache_file = keep_alpha ? std::nullopt : logo_cache_path(url);
   if (cache_file) {
     if (auto cached = read_cache_file(*cache_file)) {
-      auto loaded = prepare(*cached, keep_alpha);
-      if (loaded) return loaded;
+      auto loaded = prepare(*cached, keep_alpha, stop);
+      if (loaded || stop.stop_requested()) return loaded;
       // A file cut short by an interrupted write, or otherwise spoilt: fetch it anew.
       logging::logger<"halcyra::images">().debug(
           "cached image {} is unusable, downloading it again: {}", url, loaded.error().full());
     }
   }
-  auto bytes = download(url);
+  auto bytes = download(url, stop);
   if (!bytes) return fail(std::move(bytes.error()));
-  auto pixels = decode_image(*bytes);
+  auto pixels = decode_image(*bytes, stop);
   if (!pixels) return fail(std::move(pixels.error()));
   // Stored only once it decodes, so an unusable download never takes the file's place.
   if (cache_file) write_cache_file(*cache_file, *bytes);

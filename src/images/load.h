@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string_view>
 
 #include "error/error.h"
@@ -24,10 +25,12 @@ struct Loaded {
 
 // `keep_alpha` false (a station logo): the bytes come from the logo's cache file when it
 // decodes, else from a download that replaces the file once it decodes, and the picture is
-// put onto white. True (song artwork): always downloaded, never stored, alpha kept.
-Result<Loaded> load(std::string_view url, bool keep_alpha);
+// put onto white. True (song artwork): always downloaded, never stored, alpha kept. Once
+// `stop` is requested the download and the decode end soon, with Error::Kind::Stopped.
+Result<Loaded> load(std::string_view url, bool keep_alpha, std::stop_token stop = {});
 
 // Decodes picture bytes and makes the shrunk picture and its glow, as `load` does.
-Result<Loaded> prepare(std::span<const std::byte> bytes, bool keep_alpha);
+Result<Loaded> prepare(std::span<const std::byte> bytes, bool keep_alpha,
+                       std::stop_token stop = {});
 
 }  // namespace halcyra::images

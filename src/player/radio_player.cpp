@@ -128,7 +128,7 @@ void RadioPlayer::play(const station::Station& station, gui::Context<RadioPlayer
   // Before the engine is asked, so that a station that fails to start is still recorded.
   settings::Settings::update(
       cx, [&](settings::Settings& settings) { settings.record_recent(station.url); });
-  title_.clear();
+  forget_title();
   error_.reset();
   auto started = engine_->play(std::string(station.url));
   if (started) {
@@ -136,12 +136,12 @@ void RadioPlayer::play(const station::Station& station, gui::Context<RadioPlayer
     stream_id_ = started->id;
     is_playing_ = buffering_ = true;
     // Only while a session runs, so that a paused player never wakes the main thread.
-    buffering_check_ =
+    session_check_ =
         cx.spawn([](gui::WeakEntity<RadioPlayer> self, gui::AppContext cx) -> gui::Task<void> {
           do {
             co_await cx.timer(BUFFERING_CHECK);
           } while (self.update(cx, [](RadioPlayer& player, gui::Context<RadioPlayer>& cx) {
-            player.check_buffering(cx);
+            player.check_session(cx);
           }));
         });
   } else {
@@ -156,7 +156,7 @@ void RadioPlayer::play(const station::Station& station, gui::Context<RadioPlayer
 void RadioPlayer::stop(gui::Context<RadioPlayer>& cx) {
   engine_->stop();
   release_stream();
-  title_.clear();
+  forget_title();
   update_now_playing();
   cx.notify();
 }
@@ -173,10 +173,9 @@ void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,
   if (!stream_ || id != stream_id_) return;
   switch (event.kind) {
     case audio::Event::Kind::Title:
-      if (event.text.empty() || event.text == title_) return;
-      title_ = event.text;
-      update_now_playing();
-      cx.notify();
+      if (event.text.empty()) return;
+      pending_title_ = event.text;
+      show_pending_title(cx);
       return;
     case audio::Event::Kind::Error:
       stop(cx);
@@ -213,8 +212,28 @@ void RadioPlayer::handle_media_event(MediaCommand command, gui::Context<RadioPla
   }
 }
 
-void RadioPlayer::check_buffering(gui::Context<RadioPlayer>& cx) {
+// A stream may send a new title with every few bytes: the display and the views get what a
+// person can read, the waiting title once TITLE_INTERVAL has passed since the last one.
+void RadioPlayer::show_pending_title(gui::Context<RadioPlayer>& cx) {
+  if (!pending_title_) return;
+  if (title_shown_at_ && cx.now() - *title_shown_at_ < TITLE_INTERVAL) return;
+  std::string title = *std::exchange(pending_title_, std::nullopt);
+  if (title == title_) return;
+  title_ = std::move(title);
+  title_shown_at_ = cx.now();
+  update_now_playing();
+  cx.notify();
+}
+
+void RadioPlayer::forget_title() {
+  title_.clear();
+  pending_title_.reset();
+  title_shown_at_.reset();
+}
+
+void RadioPlayer::check_session(gui::Context<RadioPlayer>& cx) {
   if (!stream_) return;
+  show_pending_title(cx);
   const bool buffering = is_playing_ && !stream_->active.load(std::memory_order_relaxed);
   if (buffering == buffering_) return;
   buffering_ = buffering;
@@ -232,7 +251,7 @@ void RadioPlayer::update_now_playing() {
 
 void RadioPlayer::release_stream() {
   stream_.reset();
-  buffering_check_.reset();
+  session_check_.reset();
   is_playing_ = buffering_ = false;
 }
 

@@ -36,6 +36,9 @@ struct Backends {
 class RadioPlayer {
  public:
   static constexpr std::chrono::milliseconds BUFFERING_CHECK{250};
+  // A new title is shown at most this often; of those that come meanwhile the latest is
+  // shown when the time is up (at the next buffering check), the others never.
+  static constexpr std::chrono::milliseconds TITLE_INTERVAL{250};
   static constexpr std::string_view ENDED_MESSAGE = "The station stopped broadcasting.";
 
   // The player entity, its engine at the saved volume. With `autoplay` it plays the saved
@@ -58,7 +61,8 @@ class RadioPlayer {
 
   // The selected station; once set never cleared, only replaced.
   const station::Station* current() const { return current_; }
-  // Empty when the stream sent none yet.
+  // Empty when the stream sent none yet. Follows the stream's titles at most every
+  // TITLE_INTERVAL.
   const std::string& title() const { return title_; }
   const std::optional<std::string>& error() const { return error_; }
   bool is_playing() const { return is_playing_; }
@@ -73,16 +77,20 @@ class RadioPlayer {
               float volume);
   void handle_event(std::uint64_t id, const audio::Event& event, gui::Context<RadioPlayer>& cx);
   void handle_media_event(MediaCommand command, gui::Context<RadioPlayer>& cx);
-  void check_buffering(gui::Context<RadioPlayer>& cx);
+  void show_pending_title(gui::Context<RadioPlayer>& cx);
+  void forget_title();
+  void check_session(gui::Context<RadioPlayer>& cx);
   void update_now_playing();
   void release_stream();
 
   std::unique_ptr<PlaybackEngine> engine_;
   // The engine-event task and the media-command task.
   std::vector<gui::Task<void>> tasks_;
-  // Runs while a session does.
-  std::optional<gui::Task<void>> buffering_check_;
+  // Runs while a session does: the buffering flag and the title that waits.
+  std::optional<gui::Task<void>> session_check_;
   std::string title_;
+  std::optional<std::string> pending_title_;  // the latest title not shown yet
+  std::optional<gui::TimePoint> title_shown_at_;
   std::optional<std::string> error_;
   const station::Station* current_ = nullptr;
   std::uint64_t stream_id_ = 0;  // meaningful while `stream_` is set

@@ -9,16 +9,23 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "text/strict_json.h"
+#include "text/text.h"
 
 namespace halcyra::settings {
 
 namespace {
 
+// Written in field order; read into the reader's plain document, which it builds in time
+// linear in the file's length.
 using Json = nlohmann::ordered_json;
+using Document = nlohmann::json;
 
-Error type_error(std::string_view key, std::string_view expected, const Json& value) {
+Error type_error(std::string_view key, std::string_view expected, const Document& value) {
   return Error::other(
       fmt::format("\"{}\": expected {}, found {}", key, expected, value.type_name()));
 }
@@ -36,7 +43,7 @@ Json float_json(float value) {
 
 // An edited number that a float cannot hold would turn infinite and be written back as
 // null, which the next start rejects; such a file is refused now instead.
-Result<float> read_float(std::string_view key, const Json& value) {
+Result<float> read_float(std::string_view key, const Document& value) {
   if (!value.is_number()) return fail(type_error(key, "a number", value));
   constexpr double ROUNDS_TO_INFINITY = 0x1.ffffffp127;  // halfway from FLT_MAX to 2^128
   constexpr double FLOAT_MAX = std::numeric_limits<float>::max();
@@ -48,33 +55,34 @@ Result<float> read_float(std::string_view key, const Json& value) {
   return static_cast<float>(std::clamp(number, -FLOAT_MAX, FLOAT_MAX));
 }
 
-Result<std::string> read_string(std::string_view key, const Json& value) {
+Result<std::string> read_string(std::string_view key, const Document& value) {
   if (!value.is_string()) return fail(type_error(key, "a string", value));
   return value.get<std::string>();
 }
 
-Result<std::optional<std::string>> read_optional_string(std::string_view key, const Json& value) {
+Result<std::optional<std::string>> read_optional_string(std::string_view key,
+                                                        const Document& value) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_string()) return fail(type_error(key, "a string or null", value));
   return value.get<std::string>();
 }
 
-Result<bool> read_bool(std::string_view key, const Json& value) {
+Result<bool> read_bool(std::string_view key, const Document& value) {
   if (!value.is_boolean()) return fail(type_error(key, "true or false", value));
   return value.get<bool>();
 }
 
-Result<std::vector<std::string>> read_strings(std::string_view key, const Json& value) {
+Result<std::vector<std::string>> read_strings(std::string_view key, const Document& value) {
   if (!value.is_array()) return fail(type_error(key, "an array of strings", value));
   std::vector<std::string> texts;
-  for (const Json& element : value) {
+  for (const Document& element : value) {
     if (!element.is_string()) return fail(type_error(key, "an array of strings", element));
     texts.push_back(element.get<std::string>());
   }
   return texts;
 }
 
-Result<WindowRatio> read_ratio(std::string_view key, const Json& value) {
+Result<WindowRatio> read_ratio(std::string_view key, const Document& value) {
   auto text = read_string(key, value);
   if (!text) return fail(std::move(text.error()));
   auto ratio = ratio_from_key(*text);
@@ -83,7 +91,7 @@ Result<WindowRatio> read_ratio(std::string_view key, const Json& value) {
 }
 
 Result<std::optional<WindowPosition>> read_window_position(std::string_view key,
-                                                           const Json& value) {
+                                                           const Document& value) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_object()) return fail(type_error(key, "an object or null", value));
   WindowPosition position;
@@ -104,7 +112,7 @@ Result<std::optional<WindowPosition>> read_window_position(std::string_view key,
   return position;
 }
 
-Result<std::set<std::string>> read_string_set(std::string_view key, const Json& value) {
+Result<std::set<std::string>> read_string_set(std::string_view key, const Document& value) {
   auto texts = read_strings(key, value);
   if (!texts) return fail(std::move(texts.error()));
   return std::set<std::string>(texts->begin(), texts->end());
@@ -141,12 +149,12 @@ Json json_of(const std::optional<WindowPosition>& position) {
 // One key of the file: how it is read into the record and written from it.
 struct Field {
   std::string_view key;
-  Result<void> (*read)(std::string_view key, const Json& value, Settings& settings);
+  Result<void> (*read)(std::string_view key, const Document& value, Settings& settings);
   Json (*write)(const Settings& settings);
 };
 
 template <auto member, auto reader>
-Result<void> read_member(std::string_view key, const Json& value, Settings& settings) {
+Result<void> read_member(std::string_view key, const Document& value, Settings& settings) {
   auto read = reader(key, value);
   if (!read) return fail(std::move(read.error()));
   settings.*member = std::move(*read);
@@ -179,53 +187,10 @@ constexpr Field FIELDS[] = {
     field<&Settings::check_for_updates, read_bool>("check_for_updates"),
 };
 
-// Finds the first key given twice in the record's own objects: the top level and the
-// window position. The reader itself would keep the last of them silently.
-class DuplicateKeys {
- public:
-  bool on_event(Json::parse_event_t event, const Json& parsed) {
-    using Event = Json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-        containers_.push_back(Container{is_record_object(), {}});
-        break;
-      case Event::array_start:
-        containers_.push_back(Container{false, {}});
-        break;
-      case Event::object_end:
-      case Event::array_end:
-        containers_.pop_back();
-        break;
-      case Event::key: {
-        Container& object = containers_.back();
-        auto key = parsed.get<std::string>();
-        if (containers_.size() == 1) last_top_key_ = key;
-        if (object.checked && !object.keys.insert(key).second && !duplicate_) duplicate_ = key;
-        break;
-      }
-      case Event::value:
-        break;
-    }
-    return true;
-  }
-
-  const std::optional<std::string>& duplicate() const { return duplicate_; }
-
- private:
-  struct Container {
-    bool checked;
-    std::set<std::string> keys;
-  };
-
-  bool is_record_object() const {
-    return containers_.empty() || (containers_.size() == 1 && containers_.front().checked &&
-                                   last_top_key_ == "window_position");
-  }
-
-  std::vector<Container> containers_;
-  std::string last_top_key_;
-  std::optional<std::string> duplicate_;
-};
+// Repeats count in the record's own objects: the top level and the window position.
+bool repeat_refused(std::span<const text::JsonStep> path, std::string_view) {
+  return path.empty() || (path.size() == 1 && !path[0].element && path[0].key == "window_position");
+}
 
 }  // namespace
 
@@ -243,18 +208,9 @@ Result<Settings> decode(std::string_view bytes) {
   // The reader skips a byte-order mark on its own; the file format has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) return fail(Error::other("leading byte-order mark"));
 
-  DuplicateKeys duplicates;
-  Json record;
-  try {
-    record = Json::parse(bytes, [&](int, Json::parse_event_t event, Json& parsed) {
-      return duplicates.on_event(event, parsed);
-    });
-  } catch (const Json::exception& error) {
-    return fail(Error::other(error.what()));
-  }
-  if (duplicates.duplicate()) {
-    return fail(Error::other(fmt::format("duplicate key \"{}\"", *duplicates.duplicate())));
-  }
+  auto parsed = text::parse_strict_json(bytes, repeat_refused);
+  if (!parsed) return fail(Error::other(parsed.error()));
+  const Document& record = *parsed;
   if (!record.is_object()) return fail(type_error("settings", "an object", record));
 
   Settings settings = Settings::defaults();
@@ -268,6 +224,8 @@ Result<Settings> decode(std::string_view bytes) {
   }
 
   settings.volume = std::clamp(settings.volume, 0.0f, 1.0f);
+  settings.search_query =
+      std::string(text::first_chars(settings.search_query, MAX_SEARCH_QUERY_CHARS));
   if (settings.recent_station_urls.size() > MAX_RECENT_STATIONS) {
     settings.recent_station_urls.resize(MAX_RECENT_STATIONS);
   }

@@ -15,8 +15,8 @@ Result<std::string> encode(const Settings& settings);
 
 // The record in `bytes`. Missing keys take their defaults and unknown keys are skipped; a
 // duplicated key, a wrong type, an unknown ratio, a window position without "x" or "y", a
-// number beyond the 32-bit float range or a leading byte-order mark fails. Volume and the
-// recent list are clamped.
+// number beyond the 32-bit float range or a leading byte-order mark fails. Volume, the
+// recent list and the search text are clamped.
 Result<Settings> decode(std::string_view bytes);
 
 }  // namespace halcyra::settings

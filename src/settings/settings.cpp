@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <spdlog/logger.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,12 +26,18 @@ std::string system_error_text(int error) {
   return std::generic_category().message(error);
 }
 
-// The whole file; absent when it does not exist, an error for any other failure.
+// The whole file; absent when it does not exist, an error for any other failure. Only a
+// regular file is read: a FIFO would block the start and a device could be endless.
 Result<std::optional<std::string>> read_file(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     return fail(Error::io(system_error_text(errno)));
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return fail(Error::io("not a regular file"));
   }
   std::string bytes;
   char buffer[8192];
@@ -49,19 +56,61 @@ Result<std::optional<std::string>> read_file(const fs::path& file) {
   return bytes;
 }
 
-bool write_file(const fs::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  while (!bytes.empty()) {
+// Creates or truncates `file` as a regular file and writes `bytes` to disk. A link, a
+// FIFO or a directory at that path fails instead of being followed or waited for.
+Result<void> write_file(const fs::path& file, std::string_view bytes) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+  if (fd < 0) return fail(Error::io(system_error_text(errno)));
+  int error = 0;
+  while (!bytes.empty() && error == 0) {
     ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) break;
+    if (count < 0) {
+      error = errno;
+      break;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   // On disk before the rename, so that a crash leaves the old file or the new one, never an
   // empty one.
-  const bool written = bytes.empty() && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && written;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return fail(Error::io(system_error_text(error)));
+  return {};
+}
+
+// Where a save puts the file: the target of a symbolic link, so that the link stays; the
+// path itself otherwise. Fails for a link that cannot be resolved and for anything but a
+// regular file or nothing at the end of it.
+Result<fs::path> save_target(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(file, error);
+  if (own.type() == fs::file_type::not_found) return file;
+  if (error) return fail(Error::io(error.message()));
+  fs::path target = file;
+  fs::file_status status = own;
+  if (fs::is_symlink(own)) {
+    target = fs::weakly_canonical(file, error);
+    if (error) return fail(Error::io(error.message()));
+    status = fs::status(target, error);
+    if (status.type() == fs::file_type::not_found) return target;
+    if (error) return fail(Error::io(error.message()));
+  }
+  if (!fs::is_regular_file(status)) return fail(Error::io("not a regular file"));
+  return target;
+}
+
+Result<void> write_replacing(const fs::path& file, std::string_view bytes) {
+  auto target = save_target(file);
+  if (!target) return fail(std::move(target.error()));
+  const fs::path temporary = fs::path(*target).replace_extension("json.tmp");
+  if (auto written = write_file(temporary, bytes); !written)
+    return fail(std::move(written.error()).context(temporary.string()));
+  std::error_code error;
+  fs::rename(temporary, *target, error);
+  if (error) return fail(Error::io(error.message()));
+  return {};
 }
 
 // Keeps a file the program cannot use where the user can still find it, instead of
@@ -110,8 +159,10 @@ void Settings::save_to(const fs::path& file) const {
                                                  bytes.error().full());
     return;
   }
-  fs::path temporary = fs::path(file).replace_extension("json.tmp");
-  if (write_file(temporary, *bytes)) fs::rename(temporary, file, ignored);
+  if (auto written = write_replacing(file, *bytes); !written) {
+    logging::logger<"halcyra::settings">().warn("can't save {}: {}", file.string(),
+                                                written.error().full());
+  }
 }
 
 void Settings::update(gui::AppContext& cx, const std::function<void(Settings&)>& change) {

@@ -22,6 +22,9 @@ namespace halcyra::settings {
 
 // At most this many recent stations are kept, newest first.
 inline constexpr std::size_t MAX_RECENT_STATIONS = 20;
+// At most this many characters (code points) of the search text are read back, as many as
+// the search field keeps.
+inline constexpr std::size_t MAX_SEARCH_QUERY_CHARS = 4000;
 
 // Fields in the order of the keys in the file.
 struct Settings {
@@ -48,12 +51,15 @@ struct Settings {
   static std::optional<std::filesystem::path> path();
 
   // The record in `path()`; the defaults when there is no file. A file that cannot be read
-  // or parsed is logged, moved aside as "settings.invalid.json" and gives the defaults.
+  // or parsed, or is not a regular file (a FIFO, a device), is logged, moved aside as
+  // "settings.invalid.json" and gives the defaults.
   static Settings load();
   static Settings load_from(const std::filesystem::path& file);
 
-  // Writes the whole record to `path()` through "settings.json.tmp" and a rename. Failures
-  // leave the old file as it was and are not reported.
+  // Writes the whole record to `path()` through "settings.json.tmp" and a rename; a
+  // symbolic link is written through (its target is replaced, the link stays). Failures,
+  // and anything but a regular file in the way, leave the old file as it was and are
+  // logged as warnings.
   void save() const;
   void save_to(const std::filesystem::path& file) const;
 

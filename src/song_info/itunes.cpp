@@ -2,10 +2,11 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <span>
 
 #include "http/http.h"
 #include "song_info/text.h"
+#include "text/strict_json.h"
 
 namespace halcyra::song_info::itunes {
 namespace {
@@ -14,48 +15,18 @@ constexpr std::size_t BODY_LIMIT = 1'048'576;
 constexpr std::array<std::string_view, 4> TRACK_KEYS = {"artistName", "collectionName",
                                                         "releaseDate", "artworkUrl100"};
 
-bool is_track_key(const std::string& key) {
+bool is_track_key(std::string_view key) {
   for (std::string_view k : TRACK_KEYS)
     if (key == k) return true;
   return false;
 }
 
-// Parses `body`, refusing a read key that occurs twice in one record (the answer's own
-// "results", or a track field); other keys may repeat, as they are ignored.
-std::optional<nlohmann::json> parse_rejecting_duplicates(std::string_view body) {
-  struct Object {
-    bool is_track;
-    std::set<std::string> keys;
-  };
-  std::vector<Object> objects;
-  std::string root_key;  // the root's key whose value is being read
-  bool duplicate = false;
-  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-        objects.push_back({objects.size() == 1 && root_key == "results", {}});
-        break;
-      case Event::object_end:
-        objects.pop_back();
-        break;
-      case Event::key: {
-        const std::string& key = parsed.get_ref<const std::string&>();
-        Object& current = objects.back();
-        const bool read =
-            current.is_track ? is_track_key(key) : (objects.size() == 1 && key == "results");
-        if (!current.keys.insert(key).second && read) duplicate = true;
-        if (objects.size() == 1) root_key = key;
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
-  nlohmann::json doc = nlohmann::json::parse(body, watch, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || duplicate) return std::nullopt;
-  return doc;
+// Repeats of a read key fail the answer: "results" at the top, a field in a track. Other
+// keys may repeat, as they are ignored.
+bool repeat_refused(std::span<const text::JsonStep> path, std::string_view key) {
+  if (path.empty()) return key == "results";
+  const bool in_track = path.size() == 2 && path[0].key == "results" && path[1].element;
+  return in_track && is_track_key(key);
 }
 
 // A string field: present as text, or none for null and absent; false for any other type.
@@ -70,11 +41,12 @@ bool read_field(const nlohmann::json& track, const char* key, std::optional<std:
 }  // namespace
 
 std::optional<std::vector<Track>> parse_response(std::string_view body) {
-  auto doc = parse_rejecting_duplicates(body);
+  auto doc = text::parse_strict_json(body, repeat_refused);
   if (!doc || !doc->is_object()) return std::nullopt;
   auto results = doc->find("results");
   if (results == doc->end() || !results->is_array()) return std::nullopt;
   std::vector<Track> tracks;
+  tracks.reserve(results->size());
   for (const nlohmann::json& item : *results) {
     if (!item.is_object()) return std::nullopt;
     Track track;
@@ -124,15 +96,6 @@ const Track* choose(const std::vector<Track>& tracks, const std::optional<std::s
     }
   }
   return chosen;
-}
-
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(text.substr(0, end));
 }
 
 std::string artwork_600(std::string_view url) {

@@ -28,9 +28,6 @@ std::optional<std::vector<Track>> search(std::string_view base, std::string_view
 // matches); nullptr for no tracks.
 const Track* choose(const std::vector<Track>& tracks, const std::optional<std::string>& artist);
 
-// The first `count` characters (not bytes) of UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t count);
-
 // The 600 × 600 variant of a 100 × 100 artwork address.
 std::string artwork_600(std::string_view url);
 

@@ -1,8 +1,13 @@
 #include "song_info/song_info.h"
 
 #include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "song_info/itunes.h"
 #include "song_info/text.h"
@@ -45,6 +50,63 @@ struct Cache {
 
 Cache& cache() {
   static Cache instance;
+  return instance;
+}
+
+std::optional<SongInfo> cached(Cache& shared, const std::string& key) {
+  std::lock_guard lock(shared.mutex);
+  auto found = shared.entries.find(key);
+  if (found == shared.entries.end()) return std::nullopt;
+  return found->second;
+}
+
+// Requests go one at a time. Of the lookups waiting for their turn only the newest goes on;
+// each older one is given up as soon as a newer one comes, so a flood of titles keeps at most
+// two threads here, one in a request and one waiting.
+class Turns {
+ public:
+  // The caller's turn, which ends when it goes.
+  class Turn {
+   public:
+    explicit Turn(Turns& turns) : turns_(&turns) {}
+    Turn(Turn&& other) noexcept : turns_(std::exchange(other.turns_, nullptr)) {}
+    Turn& operator=(Turn&&) = delete;
+    ~Turn() {
+      if (turns_) turns_->leave();
+    }
+
+   private:
+    Turns* turns_;
+  };
+
+  // The caller's turn once it has come; none when a newer caller came while it waited.
+  std::optional<Turn> take() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = ++newest_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !busy_ || newest_ != ticket; });
+    if (newest_ != ticket) return std::nullopt;
+    busy_ = true;
+    return Turn(*this);
+  }
+
+ private:
+  void leave() {
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t newest_ = 0;
+  bool busy_ = false;
+};
+
+Turns& turns() {
+  static Turns instance;
   return instance;
 }
 
@@ -103,17 +165,22 @@ std::string SongInfo::genius_search_url() const {
 SongInfo lookup(std::string_view raw, std::string_view itunes_base) {
   Cache& shared = cache();
   const std::string key(raw);
-  {
-    std::lock_guard lock(shared.mutex);
-    if (auto found = shared.entries.find(key); found != shared.entries.end()) return found->second;
-  }
+  if (auto found = cached(shared, key)) return *found;
 
   SongInfo info = SongInfo::parsed(raw);
-  if (auto tracks = itunes::search(itunes_base, info.search_text())) {
+  std::optional<std::vector<itunes::Track>> tracks;
+  {
+    const auto turn = turns().take();
+    if (!turn) return info;
+    // The lookup that went before may have been of the same title.
+    if (auto found = cached(shared, key)) return *found;
+    tracks = itunes::search(itunes_base, info.search_text());
+  }
+  if (tracks) {
     if (const itunes::Track* chosen = itunes::choose(*tracks, info.artist)) {
       if (!info.artist) info.artist = chosen->artist_name;
       info.album = chosen->collection_name;
-      info.year = chosen->release_date ? itunes::first_chars(*chosen->release_date, 4)
+      info.year = chosen->release_date ? std::string(text::first_chars(*chosen->release_date, 4))
                                        : std::optional<std::string>();
       info.artwork_url = chosen->artwork_url_100 ? itunes::artwork_600(*chosen->artwork_url_100)
                                                  : std::optional<std::string>();

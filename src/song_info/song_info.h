@@ -39,8 +39,9 @@ struct SongInfo {
 };
 
 // Blocking, never fails: the cached answer for `raw`, or the parsed title enriched from the
-// search service at `itunes_base` (any failure leaves it as parsed), then cached. Never call
-// it on the main thread.
+// search service at `itunes_base` (any failure leaves it as parsed), then cached. One
+// request runs at a time; a lookup still waiting for its turn when a newer one comes gives
+// up and returns the parsed title alone, uncached. Never call it on the main thread.
 SongInfo lookup(std::string_view raw, std::string_view itunes_base = ITUNES_BASE);
 
 // Entries in the lookup cache, which is emptied whole when it reaches 1,000.

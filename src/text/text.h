@@ -20,6 +20,10 @@ std::string_view trim_unicode(std::string_view text);
 char ascii_lower(char c);
 std::string ascii_lower(std::string_view text);
 
+// The first `count` characters (code points, not bytes) of UTF-8 text; all of it when it
+// has fewer.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
 // True when `bytes` are well-formed UTF-8.
 bool is_utf8(std::string_view bytes);
 

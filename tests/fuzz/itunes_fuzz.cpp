@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "song_info/itunes.h"
+#include "text/text.h"
 #include "text_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tracks->empty() != (chosen == nullptr)) std::abort();
     if (!chosen) continue;
     if (chosen->release_date) {
-      const std::string year = first_chars(*chosen->release_date, 4);
+      const std::string year(halcyra::text::first_chars(*chosen->release_date, 4));
       if (!chosen->release_date->starts_with(year)) std::abort();
       if (!year.empty()) check_title(year);
     }

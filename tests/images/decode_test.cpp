@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "images/jpeg_scans.h"
 #include "images/picture_bytes.h"
 
 namespace halcyra::images {
@@ -100,6 +101,50 @@ TEST_P(Limits, SidesOverTheLimitAreRefused) {
 INSTANTIATE_TEST_SUITE_P(Cases, Limits,
                          ::testing::Values(LimitCase{5000, 100, false}, LimitCase{100, 4097, false},
                                            LimitCase{4096, 1, true}, LimitCase{1, 4096, true}));
+
+TEST(JpegScans, AreCountedFromTheMarkers) {
+  const QImage picture = fixtures::gradient(64, 48);
+  const std::size_t progressive = count_jpeg_scans(fixtures::many_scan_jpeg(picture, 0));
+  EXPECT_EQ(count_jpeg_scans(encode(picture, "JPEG")), 1u);
+  EXPECT_GT(progressive, 1u);
+  EXPECT_EQ(count_jpeg_scans(fixtures::many_scan_jpeg(picture, 25)), progressive + 25);
+  EXPECT_EQ(count_jpeg_scans(encode(picture, "PNG")), 0u);
+  auto cut = encode(fixtures::gradient(256, 256), "JPEG");
+  cut.resize(cut.size() / 2);
+  EXPECT_EQ(count_jpeg_scans(cut), 1u);
+}
+
+struct ScanCase {
+  int side;
+  int repeats;
+  bool accepted;
+};
+
+class JpegScanLimits : public ::testing::TestWithParam<ScanCase> {};
+
+// Each scan is a pass of the decoder over the whole picture: a few bytes each, they would
+// otherwise keep a decode busy for minutes within every size limit.
+TEST_P(JpegScanLimits, ManyScansAreRefusedBeforeDecoding) {
+  const auto [side, repeats, accepted] = GetParam();
+  const std::string result =
+      failure(fixtures::many_scan_jpeg(fixtures::gradient(side, side), repeats));
+  if (accepted)
+    EXPECT_EQ(result, "decoded");
+  else
+    EXPECT_THAT(result, HasSubstr("exceeds the decoding limit"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegScanLimits,
+                         ::testing::Values(ScanCase{1024, 0, true}, ScanCase{256, 900, true},
+                                           ScanCase{64, 1100, false}, ScanCase{2048, 200, false}));
+
+TEST(Decode, AStoppedDecodeFailsAsStopped) {
+  std::stop_source stop;
+  stop.request_stop();
+  auto decoded = decode(encode(fixtures::gradient(300, 200), "JPEG"), stop.get_token());
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().kind(), Error::Kind::Stopped);
+}
 
 }  // namespace
 }  // namespace halcyra::images

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
+#include <optional>
+#include <stop_token>
 
 #include "gui/testing/test_app.h"
 #include "http/http.h"
@@ -138,6 +140,21 @@ TEST(CacheShutdown, LoadStillRunningWhenTheApplicationEndsIsDropped) {
     app.run_ready();
     ASSERT_TRUE(server.wait_for_requests(1, 5s));
   }
+}
+
+// The application's end waits for its background jobs: the cache's global, which goes
+// before, stops the loads it started, and only then (a move inside the application keeps
+// them running).
+TEST(CacheShutdown, TheCacheStopsItsLoadsWhenItGoes) {
+  std::optional<Images> images(std::in_place);
+  const std::stop_token loads = images->loads.token();
+  Images moved = std::move(*images);
+  images.reset();
+  EXPECT_FALSE(loads.stop_requested());
+  images.emplace(std::move(moved));
+  EXPECT_FALSE(loads.stop_requested());
+  images.reset();
+  EXPECT_TRUE(loads.stop_requested());
 }
 
 }  // namespace

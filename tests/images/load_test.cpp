@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
+#include <thread>
 
 #include "http/http.h"
 #include "images/logo_cache.h"
@@ -178,6 +180,29 @@ TEST_F(Load, ATricklingDownloadEndsWithinTheClientsWholeRequestLimit) {
   EXPECT_THAT(loaded.error().full(), HasSubstr("downloading image"));
   EXPECT_LT(took, http::client::CLIENT->options().request_timeout + 3s);
   EXPECT_FALSE(fs::exists(cache_file(url)));
+}
+
+TEST_F(Load, AJpegOverTheScanLimitFailsAndIsNotStored) {
+  const std::string url =
+      serve("/logo.jpg", fixtures::many_scan_jpeg(filled(64, 64, Qt::red), 1100));
+  auto loaded = load(url, false);
+  ASSERT_FALSE(loaded);
+  EXPECT_THAT(loaded.error().full(), HasSubstr("exceeds the decoding limit"));
+  EXPECT_FALSE(fs::exists(cache_file(url)));
+}
+
+// The application's end waits for its background jobs: a stopped load must not wait for a
+// server that sends nothing.
+TEST_F(Load, AStopEndsADownloadThatWaitsForItsAnswer) {
+  using namespace std::chrono_literals;
+  server.route("/logo.png", Reply::no_answer());
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    if (server.wait_for_requests(1, 30s)) stop.request_stop();
+  });
+  auto loaded = load(server.url("/logo.png"), false, stop.get_token());
+  ASSERT_FALSE(loaded);
+  EXPECT_TRUE(loaded.error().has_cause(Error::Kind::Stopped)) << loaded.error().full();
 }
 
 }  // namespace

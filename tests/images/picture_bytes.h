@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -32,6 +34,25 @@ inline QImage filled(int width, int height, QColor color) {
   QImage image(width, height, QImage::Format_RGBA8888);
   image.fill(color);
   return image;
+}
+
+// `image` as a progressive JPEG whose last scan is repeated `repeats` more times before its
+// end, each repeat a few dozen bytes that make the decoder pass over the picture again.
+inline std::vector<std::byte> many_scan_jpeg(const QImage& image, int repeats) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPEG");
+  writer.setProgressiveScanWrite(true);
+  writer.write(image);
+  const qsizetype end = data.size() - 2;  // the end-of-image marker
+  const qsizetype last_scan = data.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  const QByteArray scan = data.mid(last_scan, end - last_scan);
+  QByteArray out = data.left(end);
+  for (int i = 0; i < repeats; ++i) out += scan;
+  out += data.right(2);
+  auto* first = reinterpret_cast<const std::byte*>(out.constData());
+  return {first, first + out.size()};
 }
 
 }  // namespace halcyra::images::fixtures

@@ -159,6 +159,39 @@ TEST_F(RadioPlayerTest, TitlesOfTheRunningSessionAloneAreShown) {
   EXPECT_EQ(engine->plays.size(), 2u);
 }
 
+// A stream can send a title with every few bytes: the display and the views follow at
+// most every TITLE_INTERVAL, with the latest title.
+TEST_F(RadioPlayerTest, AFloodOfTitlesIsShownAFewTimesASecondEndingWithTheLatest) {
+  start(true, std::string(STATIONS[0].url));
+  forget_calls();
+  send(1, audio::Event::title("Song 0"));
+  EXPECT_EQ(state().title(), "Song 0") << "the first title at once";
+
+  // Two seconds with a new title every millisecond.
+  int sent = 1;
+  for (; sent < 2000; ++sent) {
+    send(1, audio::Event::title("Song " + std::to_string(sent)));
+    app.advance(1ms);
+  }
+  const std::string last = "Song " + std::to_string(sent - 1);
+  const int most = 2s / RadioPlayer::TITLE_INTERVAL + 1;
+  EXPECT_LE(int(bridge->updates.size()), most);
+  EXPECT_GE(int(bridge->updates.size()), most / 2);
+  EXPECT_LE(notified, most);
+
+  app.advance(RadioPlayer::TITLE_INTERVAL * 2);
+  EXPECT_EQ(state().title(), last);
+  EXPECT_EQ(bridge->updates.back(), shown(STATIONS[0], last, true));
+
+  // A new session's first title is shown at once again, the old one's waiting title never.
+  send(1, audio::Event::title("Waiting"));
+  play(STATIONS[1]);
+  send(2, audio::Event::title("B - First"));
+  EXPECT_EQ(state().title(), "B - First");
+  app.advance(1s);
+  EXPECT_EQ(state().title(), "B - First");
+}
+
 TEST(RadioPlayerCases, AFailedOrEndedStreamStopsWithItsMessage) {
   struct Case {
     audio::Event event;

@@ -158,6 +158,12 @@ TEST_P(DecodeReads, GivesTheRecord) {
   EXPECT_EQ(*decoded, GetParam().expected) << GetParam().bytes;
 }
 
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
 std::string recent_list_of(int count) {
   std::string list = "[";
   for (int i = 0; i < count; ++i) list += (i ? ",\"u" : "\"u") + std::to_string(i) + "\"";
@@ -182,6 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
                        s.recent_station_urls.push_back("u" + std::to_string(i));
                      }
                    })},
+        // A search text beyond what the search field keeps is cut to it, in characters.
+        DecodeCase{
+            R"({"search_query": ")" + repeated("\u00e9", MAX_SEARCH_QUERY_CHARS + 5) + "\"}",
+            with([](Settings& s) { s.search_query = repeated("\u00e9", MAX_SEARCH_QUERY_CHARS); })},
         DecodeCase{R"({"extra": {"a": 1, "a": [2]}, "more": [{"q": null}], "volume": 0.5})",
                    with([](Settings& s) { s.volume = 0.5f; })},
         DecodeCase{R"({"last_station_url": null, "theme": null, "window_position": null})",

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "gui/testing/test_app.h"
 #include "logging/logging.h"
@@ -112,6 +114,76 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileAsItWas) {
   s.volume = 0.9f;
   s.save();
   EXPECT_EQ(test_support::read_file(file), R"({"volume": 0.5})");
+  ASSERT_EQ(logged().size(), 1u);
+  EXPECT_THAT(logged()[0], HasSubstr("can't save " + file.string() + ": "));
+}
+
+TEST_F(SettingsFile, ASymbolicLinkIsWrittenThroughAndStays) {
+  const fs::path target = config.path() / "dotfiles" / "halcyra.json";
+  write_text(target, R"({"volume": 0.5})");
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(target, file);
+
+  Settings s = Settings::load();
+  EXPECT_EQ(s.volume, 0.5f);
+  s.volume = 0.75f;
+  s.save();
+
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::read_symlink(file), target);
+  EXPECT_EQ(Settings::load_from(target).volume, 0.75f);
+  EXPECT_FALSE(fs::exists(fs::path(target).replace_extension("json.tmp")));
+  EXPECT_TRUE(logged().empty());
+}
+
+// Each would block the start (a FIFO without a writer) or never end (a device).
+TEST_F(SettingsFile, SomethingElseThanAFileGivesTheDefaultsWithAWarning) {
+  struct Case {
+    std::string_view name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+  };
+  fs::create_directories(file.parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(kept);
+    c.make(file);
+    const std::size_t before = logged().size();
+    EXPECT_EQ(Settings::load(), Settings::defaults());
+    ASSERT_EQ(logged().size(), before + 1);
+    EXPECT_THAT(logged().back(), HasSubstr("can't read " + file.string() + ": not a regular file"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+
+    // Put back in the way of a save, it is left alone.
+    fs::rename(kept, file);
+    Settings::defaults().save();
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_THAT(logged().back(), HasSubstr("can't save " + file.string() + ": not a regular file"));
+    fs::remove(file);
+  }
+}
+
+TEST_F(SettingsFile, ATemporaryPathTakenByAFifoOrALinkFailsTheSaveWithoutWaitingOrFollowing) {
+  write_text(file, R"({"volume": 0.5})");
+  const fs::path temporary = fs::path(file).replace_extension("json.tmp");
+  const fs::path elsewhere = config.path() / "elsewhere";
+  write_text(elsewhere, "kept");
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "link");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(elsewhere, temporary);
+    }
+    Settings::defaults().save();
+    EXPECT_EQ(test_support::read_file(file), R"({"volume": 0.5})");
+    EXPECT_EQ(test_support::read_file(elsewhere), "kept");
+    EXPECT_THAT(logged().back(), HasSubstr("can't save " + file.string() + ": "));
+    fs::remove(temporary);
+  }
 }
 
 TEST_F(SettingsFile, AnEncodingFailureIsLoggedAndTouchesNothing) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "http/http.h"
 #include "song_info/song_info.h"
@@ -100,6 +106,67 @@ TEST(Lookup, ATricklingAnswerEndsWithinTheClientsWholeRequestLimit) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(song, SongInfo::parsed(raw));
   EXPECT_LT(took, http::client::CLIENT->options().request_timeout + 3s);
+}
+
+// A flood of titles while the search service stalls: one request runs, and of the titles
+// waiting behind it only the newest stays; every older one gives up at once with its
+// parsed title, uncached.
+TEST(Lookup, OneRequestRunsAndOnlyTheNewestWaitingTitleGoesOn) {
+  using namespace std::chrono_literals;
+  HttpServer server;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  server.route("/search", [&](const test_support::Request&) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return released; });
+    return Reply::ok(R"({"results":[{"collectionName":"Found"}]})");
+  });
+
+  const std::string first = unique_title("First");
+  std::jthread running([&] { EXPECT_EQ(lookup(first, server.origin()).album, "Found"); });
+  ASSERT_TRUE(server.wait_for_requests(1, 30s));
+
+  constexpr int WAITING = 6;
+  std::vector<std::string> titles;
+  for (int i = 0; i < WAITING; ++i) titles.push_back(unique_title("Flood"));
+  std::vector<std::optional<SongInfo>> songs(WAITING);
+  std::vector<std::jthread> flood;
+  for (int i = 0; i < WAITING; ++i) {
+    flood.emplace_back([&, i] {
+      SongInfo song = lookup(titles[i], server.origin());
+      std::lock_guard lock(mutex);
+      songs[i] = std::move(song);
+      changed.notify_all();
+    });
+  }
+  auto answered = [&] { return std::ranges::count_if(songs, [](auto& s) { return bool(s); }); };
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return answered() == WAITING - 1; }));
+  }
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  running.join();
+  for (auto& thread : flood) thread.join();
+  EXPECT_EQ(server.requests().size(), 2u);
+  int looked_up = 0;
+  for (int i = 0; i < WAITING; ++i) {
+    if (songs[i]->album) {
+      ++looked_up;
+    } else {
+      EXPECT_EQ(*songs[i], SongInfo::parsed(titles[i]));
+      // Not cached: asked again, it is looked up.
+      EXPECT_EQ(lookup(titles[i], server.origin()).album, "Found");
+    }
+  }
+  EXPECT_EQ(looked_up, 1);
+  EXPECT_EQ(server.requests().size(), 1u + WAITING);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "song_info/itunes.h"
 #include "song_info/text.h"
+#include "text/text.h"
 
 namespace halcyra::song_info {
 namespace {
@@ -135,9 +136,9 @@ TEST(Itunes, ArtworkAndYear) {
   EXPECT_EQ(itunes::artwork_600("https://a/100x100bb.jpg?100x100bb"),
             "https://a/600x600bb.jpg?600x600bb");
   EXPECT_EQ(itunes::artwork_600("https://a/cover.jpg"), "https://a/cover.jpg");
-  EXPECT_EQ(itunes::first_chars("2001-05-01T00:00:00Z", 4), "2001");
-  EXPECT_EQ(itunes::first_chars("\u00E9\u00E9\u00E9\u00E9\u00E9", 4), "\u00E9\u00E9\u00E9\u00E9");
-  EXPECT_EQ(itunes::first_chars("19", 4), "19");
+  EXPECT_EQ(text::first_chars("2001-05-01T00:00:00Z", 4), "2001");
+  EXPECT_EQ(text::first_chars("\u00E9\u00E9\u00E9\u00E9\u00E9", 4), "\u00E9\u00E9\u00E9\u00E9");
+  EXPECT_EQ(text::first_chars("19", 4), "19");
 }
 
 }  // namespace

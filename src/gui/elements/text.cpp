@@ -89,6 +89,43 @@ std::vector<TextRun> fit_runs(std::span<const TextRun> runs, std::size_t len) {
   return out;
 }
 
+// Text is laid out in pieces of about this many UTF-16 units, cut at grapheme boundaries:
+// Qt measures a cursor position from the start of its script run and line, so runs and
+// lines of bounded length keep measuring a whole line linear in its length.
+constexpr int PIECE_UNITS = 256;
+
+// The ends of the pieces of `text`, the last one its length.
+std::vector<int> piece_ends(const QString& text) {
+  std::vector<int> ends;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  for (int next = PIECE_UNITS; next < text.size(); next = ends.back() + PIECE_UNITS) {
+    graphemes.setPosition(next);
+    if (!graphemes.isAtBoundary() && graphemes.toNextBoundary() < 0) break;
+    if (graphemes.position() >= text.size()) break;
+    ends.push_back(static_cast<int>(graphemes.position()));
+  }
+  ends.push_back(static_cast<int>(text.size()));
+  return ends;
+}
+
+// `formats` with each range cut where a piece ends.
+QList<QTextLayout::FormatRange> cut_at(const QList<QTextLayout::FormatRange>& formats,
+                                       const std::vector<int>& ends) {
+  QList<QTextLayout::FormatRange> cut;
+  auto end = ends.begin();
+  for (const QTextLayout::FormatRange& range : formats) {
+    int start = range.start;
+    const int stop = range.start + range.length;
+    while (end != ends.end() && *end <= start) ++end;
+    for (; end != ends.end() && *end < stop; ++end) {
+      cut.append({start, *end - start, range.format});
+      start = *end;
+    }
+    cut.append({start, stop - start, range.format});
+  }
+  return cut;
+}
+
 }  // namespace
 
 Utf16Map::Utf16Map(std::string_view utf8) {
@@ -238,7 +275,7 @@ void ShapedTextBase::layout_lines(const TextSystem& system, std::optional<float>
     formats.append(range);
     at += r.len;
   }
-  layout_->setFormats(formats);
+  layout_->setFormats(cut_at(formats, piece_ends(map_.text())));
   layout_->setCacheEnabled(true);
   layout_->beginLayout();
   for (;;) {
@@ -309,10 +346,41 @@ ShapedLine::ShapedLine(const TextSystem& system, std::string text, float font_si
   width_ = static_cast<float>(line.naturalTextWidth());
   ascent_ = static_cast<float>(line.ascent());
   descent_ = static_cast<float>(line.descent());
+  measure_glyphs();
+}
+
+// The drawn line measures each cursor position from its start, which costs the square of
+// the length over the whole line. The positions are taken from a second layout of the same
+// text and runs with a line per piece instead: each line is measured from its own start and
+// placed after the ones before it.
+void ShapedLine::measure_glyphs() {
   const int length = static_cast<int>(map_.text().size());
+  QTextLayout measured(map_.text(), layout_->font());
+  QTextOption option = layout_->textOption();
+  option.setWrapMode(QTextOption::WrapAnywhere);  // lines end where the pieces do
+  measured.setTextOption(option);
+  measured.setFormats(layout_->formats());
+  measured.beginLayout();
+  int start = 0;
+  for (int end : piece_ends(map_.text())) {
+    QTextLine piece = measured.createLine();
+    if (!piece.isValid()) break;
+    piece.setNumColumns(end - start);
+    start = end;
+  }
+  measured.endLayout();
+
+  int line_index = 0;
+  QTextLine line = measured.lineAt(0);
+  qreal offset = 0;
   for (int pos = 0; pos < length;) {
-    glyphs_.push_back({static_cast<float>(line.cursorToX(pos)), map_.to_utf8(pos)});
-    int next = layout_->nextCursorPosition(pos);
+    while (pos >= line.textStart() + line.textLength() && line_index + 1 < measured.lineCount()) {
+      offset += std::abs(line.cursorToX(line.textStart() + line.textLength()) -
+                         line.cursorToX(line.textStart()));
+      line = measured.lineAt(++line_index);
+    }
+    glyphs_.push_back({static_cast<float>(offset + line.cursorToX(pos)), map_.to_utf8(pos)});
+    int next = measured.nextCursorPosition(pos);
     if (next <= pos) break;
     pos = next;
   }

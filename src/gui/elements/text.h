@@ -149,6 +149,8 @@ class ShapedLine : public ShapedTextBase {
   float width_ = 0;
   float ascent_ = 0;
   float descent_ = 0;
+  void measure_glyphs();
+
   std::vector<ShapedGlyph> glyphs_;
 };
 

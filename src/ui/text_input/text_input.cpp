@@ -5,11 +5,21 @@
 
 #include "gui/elements/window.h"
 #include "gui/input/clipboard.h"
+#include "text/text.h"
 
 namespace halcyra::ui::text_input {
 
+namespace {
+
+std::size_t count_chars(std::string_view text) {
+  return std::size_t(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
 TextInput::TextInput(std::string text, std::string placeholder, TextInputColors colors)
-    : content(std::make_shared<const std::string>(std::move(text))),
+    : content(std::make_shared<const std::string>(text::first_chars(text, MAX_CHARS))),
       placeholder(std::move(placeholder)),
       selected_range{content->size(), content->size()},
       colors(colors) {}
@@ -28,6 +38,7 @@ void TextInput::reset(gui::Context<TextInput>& cx) {
 void TextInput::replace_text_in_range(std::optional<gui::Utf16Range> range, std::string_view text,
                                       gui::Context<TextInput>& cx) {
   const ByteRange replaced = range_to_replace(range);
+  text = fitting(replaced, text);
   splice(replaced, text);
   const std::size_t caret = replaced.start + text.size();
   selected_range = {caret, caret};
@@ -250,6 +261,7 @@ void TextInput::replace_and_mark_text_in_range(std::optional<gui::Utf16Range> ra
                                                std::optional<gui::Utf16Range> selected,
                                                gui::Context<TextInput>& cx) {
   const ByteRange replaced = range_to_replace(range);
+  text = fitting(replaced, text);
   splice(replaced, text);
   const std::size_t start = replaced.start;
   marked_range.reset();
@@ -283,6 +295,13 @@ std::optional<std::size_t> TextInput::character_index_for_point(gui::Point point
 ByteRange TextInput::range_to_replace(std::optional<gui::Utf16Range> range) const {
   if (range) return range_from_utf16(*range);
   return marked_range.value_or(selected_range);
+}
+
+std::string_view TextInput::fitting(ByteRange replaced, std::string_view text) const {
+  const std::string_view all = *content;
+  const std::size_t kept =
+      count_chars(all) - count_chars(all.substr(replaced.start, replaced.length()));
+  return text::first_chars(text, kept >= MAX_CHARS ? 0 : MAX_CHARS - kept);
 }
 
 void TextInput::splice(ByteRange range, std::string_view text) {

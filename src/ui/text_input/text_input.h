@@ -35,9 +35,14 @@ struct TextInputColors {
 // Emitted after every replacement of the field's text.
 struct Changed {};
 
+// The field keeps at most this many characters (code points): a text given to it at its
+// creation is cut to it, and an insertion is cut to what still fits. Far more than a search
+// needs, and few enough that every edit and paint stays quick.
+inline constexpr std::size_t MAX_CHARS = 4000;
+
 class TextInput {
  public:
-  // The caret at the end of `content`; a new focus handle.
+  // The caret at the end of `content` (cut to MAX_CHARS); a new focus handle.
   TextInput(std::string content, std::string placeholder, TextInputColors colors);
 
   // Never null; every edit replaces it whole, so a reader may keep what it read.
@@ -138,6 +143,8 @@ class TextInput {
  private:
   ByteRange range_to_replace(std::optional<gui::Utf16Range> range) const;
   // Makes `content` a new string with `range` replaced by `text`.
+  // `text` cut to what fits in place of `replaced` within MAX_CHARS.
+  std::string_view fitting(ByteRange replaced, std::string_view text) const;
   void splice(ByteRange range, std::string_view text);
   // Emits `Changed`, then asks for a repaint.
   void changed(gui::Context<TextInput>& cx);

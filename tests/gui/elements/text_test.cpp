@@ -74,6 +74,29 @@ TEST(Text, GlyphsCarryUtf8ByteIndicesOfTheirClusters) {
   for (const Case& c : cases) EXPECT_EQ(indices(*shape(system, c.text)), c.expected) << c.text;
 }
 
+// A long line is measured piece by piece, in time linear in its length; the positions are
+// those Qt gives each cursor position on the drawn line.
+TEST(Text, ALongLineHasTheGlyphPositionsOfTheDrawnLine) {
+  TextSystem system;
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i)
+    text += i % 7 == 0 ? "e\xcc\x81 " : i % 5 == 0 ? "\xf0\x9f\x98\x80" : "AVfi";
+  auto line = shape(system, text);
+  ASSERT_GT(line->glyphs().size(), 1000u);
+  for (const ShapedGlyph& g : line->glyphs())
+    ASSERT_NEAR(g.x, line->caret_x(g.index), 0.01f) << "at byte " << g.index;
+}
+
+// Measured position by position on the drawn line this took minutes; it takes a second or
+// two now.
+TEST(Text, AMegabyteLineIsMeasuredWhole) {
+  TextSystem system;
+  const std::string text(1 << 20, 'a');
+  auto line = shape(system, text);
+  ASSERT_EQ(line->glyphs().size(), text.size());
+  EXPECT_NEAR(line->glyphs().back().x, line->caret_x(text.size() - 1), 0.5f);
+}
+
 TEST(Text, PositionsAndIndicesOnALine) {
   TextSystem system;
   auto line = shape(system,

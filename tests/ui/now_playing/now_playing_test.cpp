@@ -200,7 +200,9 @@ TEST_F(NowPlayingView, TheSameTitleAgainChangesNothingAndANewOneDropsTheOldAnswe
   EXPECT_TRUE(server.wait_for_requests(1, 2s));
   EXPECT_EQ(server.requests().size(), 1u);
 
-  // The second title arrives while the first is still being looked up.
+  // The second title arrives while the first is still being looked up, once the player
+  // shows a new title again.
+  rig.app.advance(player::RadioPlayer::TITLE_INTERVAL);
   server.route("/search", Reply::status(404));
   const std::string second = "Other - " + unique_title("Second");
   rig.send(rig.engine->last_id, audio::Event::title(second));

@@ -159,6 +159,24 @@ TEST_F(StationListTest, TheClearButtonShowsForAnyTextAndEmptiesTheFieldKeepingTh
   }
 }
 
+// A query wider than the field is cut at the field's box: the clear button, the pill's
+// border and what lies beyond look as they do with a one-letter query.
+TEST_F(StationListTest, ALongQueryIsClippedAtTheField) {
+  open();
+  const auto right_of_field = [&] {
+    settle();
+    const gui::Bounds clear = w.bounds("clear-search");
+    const int from = int(clear.left()) - 2;
+    const QImage image = w.driver().image();
+    return image.copy(from, int(clear.top()) - 4, image.width() - from, int(clear.size.height) + 8);
+  };
+  type("W");
+  const QImage short_query = right_of_field();
+  type(std::string(120, 'W'));
+  ASSERT_GT(state().search.read(app.cx()).last_layout->width(), 350.0f);
+  EXPECT_EQ(right_of_field(), short_query);
+}
+
 TEST_F(StationListTest, ThePillBorderIsTheAccentOnlyWhileTheFieldHasTheFocus) {
   open();
   const theme::Theme theme = theme::Theme::current(app.cx()).theme;

@@ -261,6 +261,36 @@ TEST_F(ClipboardTest, PasteTurnsLineFeedsIntoSpaces) {
   }
 }
 
+// A pasted megabyte would make every later key and paint slow: the field keeps MAX_CHARS.
+TEST_F(ClipboardTest, TheFieldKeepsAtMostMaxCharsOfWhatIsPastedOrTyped) {
+  const std::string e_acute = "\xc3\xa9";  // two bytes, one character
+  std::string huge;
+  for (std::size_t i = 0; i < 2 * MAX_CHARS; ++i) huge += e_acute;
+  make("ab");
+  select({1, 1});
+  gui::write_to_clipboard(huge);
+  edit([](TextInput& t, gui::Context<TextInput>& cx) { t.paste(cx); });
+  const std::size_t fitted = 2 * (MAX_CHARS - 2);
+  EXPECT_EQ(text(), "a" + huge.substr(0, fitted) + "b");
+  EXPECT_EQ(state().selected_range, (ByteRange{1 + fitted, 1 + fitted}));
+  EXPECT_EQ(changes, 1);
+
+  // Full: typing adds nothing, replacing a selection takes as much as it frees.
+  edit([](TextInput& t, gui::Context<TextInput>& cx) {
+    t.replace_text_in_range(std::nullopt, "x", cx);
+  });
+  EXPECT_EQ(text().size(), 2 + fitted);
+  select({0, 3});  // "a" and one é
+  edit([](TextInput& t, gui::Context<TextInput>& cx) {
+    t.replace_and_mark_text_in_range(std::nullopt, "xyz", std::nullopt, cx);
+  });
+  EXPECT_EQ(text().substr(0, 4), "xy" + e_acute);
+  EXPECT_EQ(state().marked_range, (ByteRange{0, 2}));
+
+  make(huge);
+  EXPECT_EQ(text(), huge.substr(0, 2 * MAX_CHARS));
+}
+
 TEST_F(ClipboardTest, PasteReplacesTheMarkedText) {
   make("abXY");
   edit([](TextInput& t, gui::Context<TextInput>&) { t.marked_range = ByteRange{2, 4}; });
