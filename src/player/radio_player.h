@@ -55,6 +55,8 @@ class RadioPlayer {
   void stop(gui::Context<RadioPlayer>& cx);
   // The slider's volume for this and later sessions (saved by the settings view).
   void set_volume(float volume, gui::Context<RadioPlayer>& cx);
+  // Writes the volume into the settings file, as the slider does once released.
+  void save_volume(gui::AppContext& cx) const;
 
   // The selected station; once set never cleared, only replaced.
   const station::Station* current() const { return current_; }
@@ -78,7 +80,7 @@ class RadioPlayer {
   void release_stream();
 
   std::unique_ptr<PlaybackEngine> engine_;
-  // The engine-event task and the media-command task.
+  // The engine-event task, the media-command task and the display's volume task.
   std::vector<gui::Task<void>> tasks_;
   // Runs while a session does.
   std::optional<gui::Task<void>> buffering_check_;
