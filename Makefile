@@ -4,6 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
 # Sanitizer builds, each in a folder of its own; CI runs both after `make test`.
 ASAN_DIR ?= build-asan
@@ -19,7 +20,7 @@ SANITIZE_TARGETS ?= engine_test sentence_test decode_test hls_play_test hls_fetc
   hls_ts_test hls_playlist_test icy_test audio_source_test sync_test radio_player_test \
   soak_test gui_runtime_test gui_app_test http_test url_test test_server_test
 
-.PHONY: run test build deps bench clean test-asan test-tsan format-check
+.PHONY: run test build deps bench clean test-asan test-tsan format-check install
 
 deps:
 	@bash scripts/install-deps
@@ -35,6 +36,10 @@ run: build
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR)
+
+# The program, its desktop entry, icons and metainfo under PREFIX; DESTDIR stages them.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # Address and undefined-behaviour sanitizers.
 test-asan: deps
