@@ -244,6 +244,23 @@ TEST_F(ScrollAreaTest, AfterAWheelScrollTheOwnerRendersAgainAndTheThumbFollows) 
   EXPECT_NEAR(fade("scroll-fade-top").from.color.a, 0.8f, 1e-5);
 }
 
+TEST_F(ScrollAreaTest, AListThatGrewAtTheTopRendersAgainForItsScrollBar) {
+  show(3);
+  EXPECT_FALSE(w.has("scrollbar"));
+  // The rows come in one render, which lays them out only after the overlays were made.
+  list->update(app.cx(), [](List& l, gui::Context<List>& cx) {
+    l.rows = 30;
+    cx.notify();
+  });
+  w.tick();
+  ASSERT_EQ(offset(), 0);
+  EXPECT_TRUE(area().changed_since_render()) << "the offset stayed, the largest one grew";
+  rerender();
+  EXPECT_FALSE(area().changed_since_render());
+  EXPECT_TRUE(w.has("scrollbar"));
+  EXPECT_NEAR(fade("scroll-fade-bottom").from.color.a, FADE.a, 1e-5);
+}
+
 TEST_F(ScrollAreaTest, DraggingResetsTheHorizontalOffset) {
   show();
   handle().set_offset({-7, -50});
