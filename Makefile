@@ -4,6 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
 # Sanitizer builds, each in a folder of its own; CI runs both after `make test`.
 ASAN_DIR ?= build-asan
@@ -14,7 +15,7 @@ SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_WERROR=ON -DHALCYR
 # HALCYRA_SANITIZE_TESTS), less those marked NO_SANITIZE, and build exactly those.
 SANITIZE_RUN = -L '^sanitize$$' -LE '^sanitize-excluded$$'
 
-.PHONY: run test build deps bench clean test-asan test-tsan format-check layer-check
+.PHONY: run test build deps bench clean test-asan test-tsan format-check layer-check install
 
 deps:
 	@bash scripts/install-deps
@@ -30,6 +31,10 @@ run: build
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR)
+
+# The program, its desktop entry, icons and metainfo under PREFIX; DESTDIR stages them.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # Address and undefined-behaviour sanitizers.
 test-asan: deps

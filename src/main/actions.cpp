@@ -64,7 +64,7 @@ void apply_appearance(gui::AppContext& cx, bool is_dark) {
 
 void register_actions(gui::AppContext& cx) {
   gui::on_action<app::About>(
-      cx, [](const app::About&, gui::AppContext&) { platform::imp::show_about_panel(); });
+      cx, [](const app::About&, gui::AppContext& acx) { platform::imp::show_about_panel(acx); });
   gui::on_action<app::Quit>(cx, [](const app::Quit&, gui::AppContext& cx) { cx.quit(); });
   // The desktop has no hidden applications: hiding this one hides its window, and there is
   // nothing to do to the others.

@@ -31,8 +31,11 @@ int main(int argc, char** argv) {
   halcyra::gui::prefer_xcb_platform();
   halcyra::gui::App app(argc, argv);
   // A second launch brings the running instance to the front instead of starting again.
-  if (halcyra::platform::raise_running_instance()) {
-    halcyra::logging::logger<"halcyra">().info("raised the running instance");
+  if (halcyra::platform::claim_instance_name() == halcyra::platform::InstanceClaim::Taken) {
+    if (halcyra::platform::raise_instance_owner())
+      halcyra::logging::logger<"halcyra">().info("raised the running instance");
+    else
+      halcyra::logging::logger<"halcyra">().warn("another instance runs but did not answer Raise");
     return 0;
   }
   return app.run(halcyra::shell::start_window_app);

@@ -21,6 +21,7 @@
 #include "ui/root/root.h"
 #include "update_check/update_check.h"
 #include "window_position/initial_bounds.h"
+#include "window_position/save.h"
 
 namespace halcyra::shell {
 namespace {
@@ -51,6 +52,7 @@ gui::PlatformWindowOptions main_window_options(const settings::Settings& s) {
 
 gui::AnyView build_main_window(gui::PlatformWindow& window, gui::AppContext& cx) {
   platform::imp::register_window(cx, window);
+  window_position::remember_opened(window, cx);
   platform::imp::set_always_on_top(cx, cx.global<settings::Settings>().always_on_top);
   window.set_should_close(should_close);
   auto player = player::RadioPlayer::create(cx, cx.global<settings::Settings>().autoplay);

@@ -7,7 +7,7 @@ namespace halcyra::monitor {
 gui::Entity<StationMonitor> StationMonitor::create(gui::AppContext& cx, Prober probe,
                                                    TitleCache& cache) {
   return cx.new_entity<StationMonitor>([&](gui::Context<StationMonitor>& cx) {
-    StationMonitor monitor(std::move(probe), cache);
+    StationMonitor monitor(std::move(probe), cache, cx.now());
     monitor.poll_task_ =
         cx.spawn([](gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
           while (self.update(cx, [](StationMonitor& monitor, gui::Context<StationMonitor>& cx) {
@@ -16,14 +16,15 @@ gui::Entity<StationMonitor> StationMonitor::create(gui::AppContext& cx, Prober p
             co_await cx.timer(POLL_INTERVAL);
           }
         });
-    monitor.adopt_fresh(cx.now());
+    monitor.adopt_fresh();
     return monitor;
   });
 }
 
-void StationMonitor::adopt_fresh(gui::TimePoint now) {
-  for (auto& [url, entry] : cache_->fresh(now, CACHE_FRESHNESS)) {
+void StationMonitor::adopt_fresh() {
+  for (auto& [url, entry] : cache_->fresh(created_at_, CACHE_FRESHNESS)) {
     last_fetch_[url] = entry.probed_at;
+    answered_at_[url] = entry.probed_at;
     fetched_.insert(url);
     if (entry.title) titles_[url] = std::move(*entry.title);
   }
@@ -44,6 +45,7 @@ void StationMonitor::fetch_due(gui::Context<StationMonitor>& cx) {
   const gui::TimePoint now = cx.now();
   for (const station::Station* station : visible) {
     std::string url(station->url);
+    take_newer_answer(url, cx);
     if (auto last = last_fetch_.find(url); last != last_fetch_.end()) {
       // A start stamp after now (adopted from the cache) is not due either.
       if (last->second > now || now - last->second < REPROBE_AFTER) continue;
@@ -55,6 +57,16 @@ void StationMonitor::fetch_due(gui::Context<StationMonitor>& cx) {
   }
 }
 
+void StationMonitor::take_newer_answer(const std::string& url, gui::Context<StationMonitor>& cx) {
+  // A probe that another monitor started, still running when this one was built, answers
+  // for this monitor too: without it the station would wait for a probe of its own.
+  auto seen = answered_at_.find(url);
+  auto entry = cache_->finished_after(url, seen == answered_at_.end() ? created_at_ : seen->second);
+  if (!entry) return;
+  last_fetch_[url] = entry->probed_at;
+  finish_probe(url, std::move(entry->title), entry->probed_at, cx);
+}
+
 void StationMonitor::spawn_probe(std::string url, gui::Context<StationMonitor>& cx) {
   cx.spawn([url = std::move(url), probe = probe_, cache = cache_](
                gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
@@ -62,15 +74,17 @@ void StationMonitor::spawn_probe(std::string url, gui::Context<StationMonitor>& 
       auto job = [probe, url] { return probe(url); };
       std::optional<std::string> title = co_await cx.background().run(std::move(job));
       // Written whether or not the monitor still exists: a list built again soon shows it.
-      cache->insert(url, cx.now(), title);
+      const gui::TimePoint finished_at = cx.now();
+      cache->insert(url, finished_at, title);
       self.update(cx, [&](StationMonitor& monitor, gui::Context<StationMonitor>& cx) {
-        monitor.finish_probe(url, std::move(title), cx);
+        monitor.finish_probe(url, std::move(title), finished_at, cx);
       });
     }).detach();
 }
 
 void StationMonitor::finish_probe(const std::string& url, std::optional<std::string> title,
-                                  gui::Context<StationMonitor>& cx) {
+                                  gui::TimePoint finished_at, gui::Context<StationMonitor>& cx) {
+  answered_at_[url] = finished_at;
   if (fetched_.insert(url).second) cx.notify();
   if (!title) return;
   auto [entry, inserted] = titles_.try_emplace(url, *title);

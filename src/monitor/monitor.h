@@ -53,11 +53,13 @@ class StationMonitor {
   std::unordered_set<const station::Station*> visible;
 
  private:
-  StationMonitor(Prober probe, TitleCache& cache) : probe_(std::move(probe)), cache_(&cache) {}
-  void adopt_fresh(gui::TimePoint now);
+  StationMonitor(Prober probe, TitleCache& cache, gui::TimePoint now)
+      : probe_(std::move(probe)), cache_(&cache), created_at_(now) {}
+  void adopt_fresh();
+  void take_newer_answer(const std::string& url, gui::Context<StationMonitor>& cx);
   void spawn_probe(std::string url, gui::Context<StationMonitor>& cx);
   void finish_probe(const std::string& url, std::optional<std::string> title,
-                    gui::Context<StationMonitor>& cx);
+                    gui::TimePoint finished_at, gui::Context<StationMonitor>& cx);
 
   Prober probe_;
   TitleCache* cache_;
@@ -65,6 +67,9 @@ class StationMonitor {
   std::unordered_map<std::string, std::string> titles_;         // never shrinks
   std::unordered_map<std::string, gui::TimePoint> last_fetch_;  // start of the last probe
   std::unordered_set<std::string> fetched_;                     // one probe has finished
+  // When the newest answer this monitor has taken (its own or the cache's) finished.
+  std::unordered_map<std::string, gui::TimePoint> answered_at_;
+  gui::TimePoint created_at_;
 };
 
 }  // namespace halcyra::monitor

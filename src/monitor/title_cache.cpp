@@ -14,6 +14,14 @@ void TitleCache::insert(std::string url, gui::TimePoint probed_at,
   entries_.insert_or_assign(std::move(url), Entry{probed_at, std::move(title)});
 }
 
+std::optional<TitleCache::Entry> TitleCache::finished_after(const std::string& url,
+                                                            gui::TimePoint since) const {
+  std::lock_guard lock(mutex_);
+  auto found = entries_.find(url);
+  if (found == entries_.end() || found->second.probed_at <= since) return std::nullopt;
+  return found->second;
+}
+
 std::vector<std::pair<std::string, TitleCache::Entry>> TitleCache::fresh(
     gui::TimePoint now, gui::Duration max_age) const {
   std::vector<std::pair<std::string, Entry>> out;

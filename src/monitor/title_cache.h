@@ -28,6 +28,8 @@ class TitleCache {
   // Replaces the entry of `url` and ends its running probe.
   void insert(std::string url, gui::TimePoint probed_at, std::optional<std::string> title);
 
+  // A copy of the entry of `url` when its probe finished after `since`.
+  std::optional<Entry> finished_after(const std::string& url, gui::TimePoint since) const;
   // Copies of the entries that finished less than `max_age` before `now`, or after it.
   std::vector<std::pair<std::string, Entry>> fresh(gui::TimePoint now, gui::Duration max_age) const;
 

@@ -5,6 +5,8 @@
 #include "gui/input/appearance.h"
 #include "gui/input/menu.h"
 #include "gui/input/open_url.h"
+#include "gui/windows/window_host_qt.h"
+#include "platform/main_window.h"
 #include "version/version.h"
 
 namespace halcyra::platform::imp {
@@ -25,8 +27,10 @@ void set_dark_appearance(bool dark) {
   if (has_widgets_application()) gui::set_dark_appearance(dark);
 }
 
-void show_about_panel() {
-  if (has_widgets_application()) gui::show_about_dialog("Halcyra", VERSION);
+void show_about_panel(gui::AppContext& cx) {
+  if (!has_widgets_application()) return;
+  gui::PlatformWindow* window = main_window(cx);
+  gui::show_about_dialog("Halcyra", VERSION, window ? &window->qwindow() : nullptr);
 }
 
 void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::MenuSet> menus) {

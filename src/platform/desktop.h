@@ -18,8 +18,9 @@ namespace halcyra::platform::imp {
 
 // The dark palette when `dark`, else the light one; nothing without the Qt application.
 void set_dark_appearance(bool dark);
-// The About dialog with the program's name and version; nothing without the Qt application.
-void show_about_panel();
+// The About dialog with the program's name and version, kept above the main window when
+// one is recorded; nothing without the Qt application.
+void show_about_panel(gui::AppContext& cx);
 
 // Makes `menus` the application's menus, replacing earlier ones.
 void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::MenuSet> menus);

@@ -1,7 +1,9 @@
 #include "platform/main_window.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "gui/input/menu.h"
@@ -15,6 +17,13 @@ namespace {
 struct RecordedWindow {
   gui::PlatformWindow* window = nullptr;
 };
+
+// The top of the usable part (without panels) of the window's display, in screen points.
+std::optional<float> work_area_top(gui::PlatformWindow& window) {
+  const QScreen* screen = window.qwindow().screen();
+  if (!screen) return std::nullopt;
+  return static_cast<float>(screen->availableGeometry().top());
+}
 
 }  // namespace
 
@@ -52,12 +61,22 @@ std::optional<float> content_height(const gui::AppContext& cx) {
   return std::nullopt;
 }
 
-void set_content_size(gui::AppContext& cx, float width, float height) {
+void set_content_size(gui::AppContext& cx, float width, float height, std::optional<float> bottom) {
   auto* window = main_window(cx);
   if (!window) return;
   gui::Bounds bounds = window->bounds();
+  float top = bottom.value_or(bounds.origin.y + bounds.size.height) - height;
+  if (auto area = work_area_top(*window)) top = std::max(top, *area);
+  window->set_bounds({{bounds.origin.x, top}, {width, height}});
+}
+
+std::optional<float> bottom_edge_for(gui::AppContext& cx, float height) {
+  auto* window = main_window(cx);
+  if (!window) return std::nullopt;
+  gui::Bounds bounds = window->bounds();
   float bottom = bounds.origin.y + bounds.size.height;
-  window->set_bounds({{bounds.origin.x, bottom - height}, {width, height}});
+  if (auto area = work_area_top(*window)) bottom = std::max(bottom, *area + height);
+  return bottom;
 }
 
 void start_window_drag(gui::AppContext& cx) {
@@ -76,9 +95,10 @@ void popup_menus(gui::AppContext& cx, gui::Point at) {
     auto* window = main_window(cx);
     gui::MenuSet* menus = main_menu(cx);
     if (!window || !menus) return;
-    const QPoint global = window->qwindow().mapToGlobal(
-        QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))));
-    menus->popup(global);
+    // The server's origin: Qt's own may be stale under a reparenting window manager.
+    const gui::Point global = window->to_screen(at);
+    menus->popup(
+        QPoint(static_cast<int>(std::lround(global.x)), static_cast<int>(std::lround(global.y))));
   }).detach();
 }
 

@@ -38,8 +38,14 @@ void hide_window(gui::AppContext& cx);
 void show_window(gui::AppContext& cx);
 // The content height in points; absent without a window.
 std::optional<float> content_height(const gui::AppContext& cx);
-// Gives the content area that size; the bottom edge stays where it is, the top edge moves.
-void set_content_size(gui::AppContext& cx, float width, float height);
+// Gives the content area that size with the bottom edge at `bottom` (where it is, when
+// absent): the top edge moves, but never above the top of the display's work area, where
+// the window grows downwards instead.
+void set_content_size(gui::AppContext& cx, float width, float height,
+                      std::optional<float> bottom = std::nullopt);
+// Where the bottom edge of a window growing or shrinking to `height` goes: where it is,
+// or lower, as far as a window that tall needs to keep its top on the work area.
+std::optional<float> bottom_edge_for(gui::AppContext& cx, float height);
 // Called on a press in the title bar: after the current update, the window follows the
 // pointer when the left button is still down.
 void start_window_drag(gui::AppContext& cx);

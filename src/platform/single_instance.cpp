@@ -1,31 +1,61 @@
 #include "platform/single_instance.h"
 
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QString>
+#include <thread>
 
 namespace halcyra::platform {
 
-bool raise_running_instance(std::chrono::milliseconds timeout) {
+namespace {
+
+QString qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The session bus with its daemon's interface, or none.
+QDBusConnectionInterface* bus_daemon(QDBusConnection& bus) {
+  return bus.isConnected() ? bus.interface() : nullptr;
+}
+
+}  // namespace
+
+InstanceClaim claim_instance_name() {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || !bus.interface()) return false;
-  QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
-  if (!names.isValid()) return false;
-  const QString prefix = QString::fromUtf8(MPRIS_INSTANCE_PREFIX.data(),
-                                           static_cast<qsizetype>(MPRIS_INSTANCE_PREFIX.size()));
-  const QString own = prefix + QString::number(::getpid());
-  for (const QString& name : names.value()) {
-    if (!name.startsWith(prefix) || name == own) continue;
-    QDBusMessage raise = QDBusMessage::createMethodCall(name, "/org/mpris/MediaPlayer2",
-                                                        "org.mpris.MediaPlayer2", "Raise");
-    QDBusMessage reply = bus.call(raise, QDBus::Block, static_cast<int>(timeout.count()));
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  QDBusConnectionInterface* daemon = bus_daemon(bus);
+  if (!daemon) return InstanceClaim::NoBus;
+  QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+      daemon->registerService(qstring(INSTANCE_NAME), QDBusConnectionInterface::DontQueueService,
+                              QDBusConnectionInterface::DontAllowReplacement);
+  if (!reply.isValid()) return InstanceClaim::NoBus;
+  return reply.value() == QDBusConnectionInterface::ServiceRegistered ? InstanceClaim::Owned
+                                                                      : InstanceClaim::Taken;
+}
+
+bool raise_instance_owner(std::chrono::milliseconds timeout) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnectionInterface* daemon = bus_daemon(bus);
+  if (!daemon) return false;
+  QDBusReply<uint> pid = daemon->servicePid(qstring(INSTANCE_NAME));
+  if (!pid.isValid()) return false;
+  const QString mpris = qstring(MPRIS_INSTANCE_PREFIX) + QString::number(pid.value());
+  // The owner publishes its MPRIS name once its window start-up has made the player.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    QDBusReply<bool> present = daemon->isServiceRegistered(mpris);
+    if (present.isValid() && present.value()) break;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  QDBusMessage raise = QDBusMessage::createMethodCall(mpris, "/org/mpris/MediaPlayer2",
+                                                      "org.mpris.MediaPlayer2", "Raise");
+  QDBusMessage reply =
+      bus.call(raise, QDBus::Block, static_cast<int>(std::max<long>(left.count(), 500)));
+  return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace halcyra::platform

@@ -7,7 +7,9 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -54,6 +56,11 @@ const char* const INTROSPECTION = R"(<interface name="org.mpris.MediaPlayer2">
   <property name="CanPause" type="b" access="read"/>
   <property name="CanSeek" type="b" access="read"/>
   <property name="CanControl" type="b" access="read"/>
+  <property name="Volume" type="d" access="readwrite"/>
+  <property name="Position" type="x" access="read"/>
+  <property name="Rate" type="d" access="read"/>
+  <property name="MinimumRate" type="d" access="read"/>
+  <property name="MaximumRate" type="d" access="read"/>
 </interface>
 )";
 
@@ -61,8 +68,10 @@ QString qstring(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+const QString VOLUME = QStringLiteral("Volume");
+
 // Before the first update the player is "Stopped" with no metadata.
-QVariantMap player_properties(const std::optional<NowPlaying>& now_playing) {
+QVariantMap player_properties(const std::optional<NowPlaying>& now_playing, double volume) {
   QVariantMap metadata;
   QString status = QStringLiteral("Stopped");
   if (now_playing) {
@@ -74,10 +83,14 @@ QVariantMap player_properties(const std::optional<NowPlaying>& now_playing) {
   }
   QVariantMap out{{QStringLiteral("PlaybackStatus"), status},
                   {QStringLiteral("Metadata"), metadata}};
-  for (const char* flag :
-       {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"}) {
+  for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanControl"}) {
     out.insert(QString::fromLatin1(flag), true);
   }
+  out.insert(QStringLiteral("CanSeek"), false);
+  out.insert(VOLUME, volume);
+  out.insert(QStringLiteral("Position"), QVariant::fromValue(qlonglong{0}));
+  for (const char* rate : {"Rate", "MinimumRate", "MaximumRate"})
+    out.insert(QString::fromLatin1(rate), 1.0);
   return out;
 }
 
@@ -91,7 +104,7 @@ QVariantMap root_properties() {
           {QStringLiteral("SupportedMimeTypes"), QStringList{}}};
 }
 
-// What the player's methods deliver; Stop is answered and delivers nothing.
+// What the player's methods deliver; Stop does what Pause does.
 struct Method {
   const char* name;
   const char* signature;
@@ -105,7 +118,7 @@ constexpr Method PLAYER_METHODS[] = {
     {"Previous", "", MediaCommand::PreviousTrack},
     {"Seek", "x", MediaCommand::ChangePlaybackPosition},
     {"SetPosition", "ox", MediaCommand::ChangePlaybackPosition},
-    {"Stop", "", std::nullopt},
+    {"Stop", "", MediaCommand::Pause},
 };
 
 // Written by the main thread, read by the bridge's thread.
@@ -113,11 +126,12 @@ struct Shared {
   BridgeHandlers handlers;
   std::mutex mutex;
   std::optional<NowPlaying> now_playing;
+  double volume = 0;
 
   QVariantMap properties(const QString& interface) {
     if (interface == ROOT) return root_properties();
     std::lock_guard lock(mutex);
-    return player_properties(now_playing);
+    return player_properties(now_playing, volume);
   }
 };
 
@@ -176,15 +190,39 @@ class Service final : public QDBusVirtualObject {
       return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*found))));
     }
     if (member == QLatin1String("Set") && message.signature() == QLatin1String("ssv")) {
-      return connection.send(
-          message.createErrorReply(QDBusError::PropertyReadOnly, args[1].toString()));
+      const QString property = args[1].toString();
+      if (interface == PLAYER && property == VOLUME) return set_volume(message, connection);
+      if (!properties.contains(property))
+        return connection.send(message.createErrorReply(QDBusError::UnknownProperty, property));
+      return connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, property));
     }
     return connection.send(
         message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
   }
 
+  // The player's volume from 0 to 1: a higher one plays at full volume, a lower one is
+  // silence, as MPRIS asks.
+  bool set_volume(const QDBusMessage& message, const QDBusConnection& connection) {
+    const QVariant value = message.arguments()[2].value<QDBusVariant>().variant();
+    const double volume = value.toDouble();
+    if (value.metaType().id() != QMetaType::Double || std::isnan(volume)) {
+      return connection.send(
+          message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Volume is a double")));
+    }
+    if (shared_->handlers.volume)
+      shared_->handlers.volume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
+    return connection.send(message.createReply());
+  }
+
   std::shared_ptr<Shared> shared_;
 };
+
+void announce(const QDBusConnection& connection, const QVariantMap& changed) {
+  auto signal =
+      QDBusMessage::createSignal(OBJECT_PATH, PROPERTIES, QStringLiteral("PropertiesChanged"));
+  signal << PLAYER << changed << QStringList{};
+  connection.send(signal);
+}
 
 }  // namespace
 
@@ -261,15 +299,19 @@ void MprisBridge::update(const NowPlaying& now_playing) {
   {
     std::lock_guard lock(impl_->shared->mutex);
     impl_->shared->now_playing = now_playing;
-    changed = player_properties(impl_->shared->now_playing);
+    changed = player_properties(impl_->shared->now_playing, impl_->shared->volume);
   }
-  auto signal =
-      QDBusMessage::createSignal(OBJECT_PATH, PROPERTIES, QStringLiteral("PropertiesChanged"));
-  signal << PLAYER
-         << QVariantMap{{QStringLiteral("PlaybackStatus"), changed["PlaybackStatus"]},
-                        {QStringLiteral("Metadata"), changed["Metadata"]}}
-         << QStringList{};
-  impl_->connection->send(signal);
+  announce(*impl_->connection, {{QStringLiteral("PlaybackStatus"), changed["PlaybackStatus"]},
+                                {QStringLiteral("Metadata"), changed["Metadata"]}});
+}
+
+void MprisBridge::show_volume(float volume) {
+  {
+    std::lock_guard lock(impl_->shared->mutex);
+    if (impl_->shared->volume == volume) return;
+    impl_->shared->volume = volume;
+  }
+  announce(*impl_->connection, {{VOLUME, static_cast<double>(volume)}});
 }
 
 }  // namespace halcyra::player

@@ -1,7 +1,8 @@
 #pragma once
 // The Now Playing bridge of this platform: an MPRIS2 media player on the session bus under
 // "org.mpris.MediaPlayer2.<instance>" at "/org/mpris/MediaPlayer2", answered on a thread
-// of its own so that clients never wait for the main thread.
+// of its own so that clients never wait for the main thread. A live stream has no
+// position: seeking is refused by CanSeek, and Seek and SetPosition change nothing.
 
 #include <memory>
 #include <string_view>
@@ -22,6 +23,8 @@ class MprisBridge final : public NowPlayingBridge {
 
   // Stores the entry for clients to read and sends PropertiesChanged.
   void update(const NowPlaying& now_playing) override;
+  // Stores the volume for clients to read and sends PropertiesChanged when it changed.
+  void show_volume(float volume) override;
 
   struct Impl;
 

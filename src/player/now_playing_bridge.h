@@ -35,7 +35,8 @@ struct NowPlaying {
 // What a bridge calls when the display asks for something; any thread.
 struct BridgeHandlers {
   std::function<void(MediaCommand)> command;
-  std::function<void()> raise;  // show the application's window
+  std::function<void()> raise;        // show the application's window
+  std::function<void(float)> volume;  // set the player's volume, 0..1
 };
 
 class NowPlayingBridge {
@@ -43,6 +44,8 @@ class NowPlayingBridge {
   virtual ~NowPlayingBridge() = default;
   // Main thread. Replaces what the display shows and tells its listeners.
   virtual void update(const NowPlaying& now_playing) = 0;
+  // Main thread. The player's volume (0..1), for the display to show and tell.
+  virtual void show_volume(float volume) = 0;
 };
 
 // Makes the bridge of a player from its instance name; null when there is no display.

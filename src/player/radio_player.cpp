@@ -96,10 +96,19 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
           player.handle_media_event(command, cx);
         })));
 
+    auto volumes = gui::unbounded<float>(cx);
+    tasks.push_back(
+        cx.spawn(deliver(std::move(volumes.second),
+                         [](RadioPlayer& player, float volume, gui::Context<RadioPlayer>& cx) {
+                           player.set_volume(volume, cx);
+                           player.save_volume(cx);
+                         })));
+
     BridgeHandlers handlers{
         .command = [sender =
                         std::move(commands.first)](MediaCommand command) { sender.send(command); },
         .raise = [main = cx.main_thread()] { main.post(run_raise_handler); },
+        .volume = [sender = std::move(volumes.first)](float volume) { sender.send(volume); },
     };
     auto media = backends.bridge ? backends.bridge("halcyra.instance" + std::to_string(getpid()),
                                                    std::move(handlers))
@@ -109,6 +118,7 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
     auto engine = backends.engine(std::move(events.first));
     engine->set_volume(saved.volume);
 
+    if (media) media->show_volume(saved.volume);
     RadioPlayer player(std::move(engine), std::move(media), saved.volume);
     player.tasks_ = std::move(tasks);
     if (autoplay) {
@@ -164,7 +174,17 @@ void RadioPlayer::stop(gui::Context<RadioPlayer>& cx) {
 void RadioPlayer::set_volume(float volume, gui::Context<RadioPlayer>& cx) {
   volume_ = volume;
   engine_->set_volume(volume);
+  if (media_) media_->show_volume(volume);
   cx.notify();
+}
+
+void RadioPlayer::save_volume(gui::AppContext& cx) const {
+  settings::Settings& saved = cx.global_mut<settings::Settings>();
+  // A NaN on either side never compares equal, so it is replaced too.
+  if (saved.volume == volume_) return;
+  saved.volume = volume_;
+  saved.save();
+  cx.refresh_all_windows();
 }
 
 void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,

@@ -58,6 +58,8 @@ class RadioPlayer {
   void stop(gui::Context<RadioPlayer>& cx);
   // The slider's volume for this and later sessions (saved by the settings view).
   void set_volume(float volume, gui::Context<RadioPlayer>& cx);
+  // Writes the volume into the settings file, as the slider does once released.
+  void save_volume(gui::AppContext& cx) const;
 
   // The selected station; once set never cleared, only replaced.
   const station::Station* current() const { return current_; }
@@ -84,7 +86,7 @@ class RadioPlayer {
   void release_stream();
 
   std::unique_ptr<PlaybackEngine> engine_;
-  // The engine-event task and the media-command task.
+  // The engine-event task, the media-command task and the display's volume task.
   std::vector<gui::Task<void>> tasks_;
   // Runs while a session does: the buffering flag and the title that waits.
   std::optional<gui::Task<void>> session_check_;

@@ -22,6 +22,8 @@ float seconds_between(gui::TimePoint from, gui::TimePoint to) {
 
 gui::Task<void> run(gui::AppContext cx, float current, float target) {
   float height = current;
+  // Fixed for the whole animation, so that the spring's overshoot does not walk the window.
+  const std::optional<float> bottom = platform::imp::bottom_edge_for(cx, target);
   gui::TimePoint last = cx.now() - FIRST_FRAME_STEP;
   for (;;) {
     gui::TimePoint now = cx.now();
@@ -35,7 +37,7 @@ gui::Task<void> run(gui::AppContext cx, float current, float target) {
       animation.velocity = spring.velocity;
       return done;
     });
-    platform::imp::set_content_size(cx, settings::WINDOW_CONTENT_WIDTH, std::round(height));
+    platform::imp::set_content_size(cx, settings::WINDOW_CONTENT_WIDTH, std::round(height), bottom);
     if (settled) co_return;
     if (!co_await next_frame(cx)) co_return;
   }

@@ -39,4 +39,14 @@ Hsla blend(Hsla from, Hsla to, float t) {
   return Hsla::from_rgba({lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)});
 }
 
+Hsla over(Hsla top, Hsla bottom) {
+  const gui::Rgba t = top.to_rgba();
+  const gui::Rgba b = bottom.to_rgba();
+  const float below = b.a * (1 - t.a);
+  const float alpha = t.a + below;
+  if (alpha <= 0) return gui::transparent_black();
+  const auto channel = [&](float x, float y) { return (x * t.a + y * below) / alpha; };
+  return Hsla::from_rgba({channel(t.r, b.r), channel(t.g, b.g), channel(t.b, b.b), alpha});
+}
+
 }  // namespace halcyra::theme

@@ -28,4 +28,7 @@ bool is_dark(Hsla color);
 // Interpolates the red, green and blue channels and the alpha from `from` to `to` by t.
 Hsla blend(Hsla from, Hsla to, float t);
 
+// The colour seen where `top` is painted over `bottom` (source over).
+Hsla over(Hsla top, Hsla bottom);
+
 }  // namespace halcyra::theme

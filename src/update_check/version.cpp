@@ -36,7 +36,7 @@ std::optional<Version> parse(std::string_view text) {
 }
 
 std::optional<std::string> version_in_answer(std::string_view answer) {
-  std::string_view text = text::trim_ascii(answer);
+  std::string_view text = text::trim_unicode(answer);
   text.remove_prefix(std::min(text.find_first_not_of('v'), text.size()));
   if (!parse(text)) return std::nullopt;
   return std::string(text);

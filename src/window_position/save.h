@@ -22,12 +22,22 @@ struct PendingSave {
   gui::Task<void> task;
 };
 
+// Application-wide, set by the start-up: where the main window opened. That position is
+// never saved: a start without a move or resize writes nothing.
+struct OpenedAt {
+  settings::WindowPosition position;
+};
+
 // The window's origin in screen points, with its display's UUID text when it is on a
 // connected display whose identity is readable.
 settings::WindowPosition position_of(const gui::PlatformWindow& window);
 
+// Records where the window opens, before it is shown.
+void remember_opened(const gui::PlatformWindow& window, gui::AppContext& cx);
+
 // Called after every move or resize: saves the window's position SAVE_DELAY after the last
-// change, unless it is the saved one. Needs the settings global; nothing without it.
+// change, unless it is the saved one or the one it opened at. Needs the settings global;
+// nothing without it.
 void save_soon(const gui::PlatformWindow& window, gui::AppContext& cx);
 
 }  // namespace halcyra::window_position

@@ -214,9 +214,43 @@ class App {
   const std::string& window() const { return window_; }
   const ScreenArea& area() const { return area_; }
 
+  // Where the X server shows the window's content now.
+  std::pair<int, int> position() const {
+    std::map<std::string, int> shell;
+    for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", window_}))
+      if (auto eq = l.find('='); eq != std::string::npos)
+        shell[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
+    return {shell["X"], shell["Y"]};
+  }
+  int height() const {
+    for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", window_}))
+      if (l.starts_with("HEIGHT=")) return std::stoi(l.substr(7));
+    return 0;
+  }
+  // Presses the left button at (x, y) of the window as it stands now, moves the pointer by
+  // (dx, dy) in steps and releases it.
+  void drag(int x, int y, int dx, int dy) const {
+    const auto [left, top] = position();
+    // No --sync: it waits for a motion that never comes when the pointer is there already.
+    tool({"xdotool", "mousemove", std::to_string(left + x), std::to_string(top + y), "mousedown",
+          "1"});
+    // The drag starts after the press was handled: the pointer then still has to move.
+    std::this_thread::sleep_for(200ms);
+    constexpr int STEPS = 4;
+    for (int i = 1; i <= STEPS; ++i) {
+      tool({"xdotool", "mousemove", "--sync", std::to_string(left + x + dx * i / STEPS),
+            std::to_string(top + y + dy * i / STEPS)});
+      std::this_thread::sleep_for(50ms);
+    }
+    tool({"xdotool", "mouseup", "1"});
+  }
+
+  // At (x, y) of the window where it stands now.
   void click(int x, int y, int button = 1) const {
-    tool({"xdotool", "mousemove", "--sync", std::to_string(area_.x + x),
-          std::to_string(area_.y + y), "click", std::to_string(button)});
+    const auto [left, top] = position();
+    // No --sync: it waits for a motion that never comes when the pointer is there already.
+    tool({"xdotool", "mousemove", std::to_string(left + x), std::to_string(top + y), "click",
+          std::to_string(button)});
   }
   void keys(const std::string& chord) const {
     tool({"xdotool", "windowfocus", "--sync", window_});
@@ -261,14 +295,26 @@ double content_difference(const Frame& a, const Frame& b) {
   return double(differing) / all;
 }
 
+// The desktops the program runs on: a bare X server, and one managed by openbox, which
+// reparents the window into a frame of its own and tells it little of where that frame goes.
+enum class Desktop { NoWindowManager, Openbox };
+
+std::string desktop_name(const ::testing::TestParamInfo<Desktop>& info) {
+  return info.param == Desktop::Openbox ? "Openbox" : "NoWindowManager";
+}
+void PrintTo(Desktop desktop, std::ostream* os) {
+  *os << desktop_name({desktop, 0});
+}
+
 // Everything one test needs around the program; skips the test where the system refuses
 // private namespaces.
-class WindowApp : public ::testing::Test {
+class WindowApp : public ::testing::TestWithParam<Desktop> {
  protected:
   void SetUp() override {
     if (auto refused = test_support::enter_private_network()) GTEST_SKIP() << *refused;
     hosts_.emplace();
     x_.emplace();
+    if (GetParam() == Desktop::Openbox) openbox_.emplace(*x_);
     bus_.emplace();
     sink_.emplace();
     for (const char* name : {"config", "cache", "state"})
@@ -317,14 +363,33 @@ class WindowApp : public ::testing::Test {
     }
   }
 
+  // The settings file a start reads: the defaults with `fields` changed.
+  void write_settings(const nlohmann::json& fields) const {
+    fs::create_directories(settings_file().parent_path());
+    std::ofstream(settings_file()) << fields.dump();
+  }
+  // ctrl+q, and the run's end.
+  void quit(App& app) const {
+    app.keys("ctrl+q");
+    const auto run = app.ended(10s);
+    ASSERT_TRUE(run) << "ctrl+q did not quit";
+    EXPECT_EQ(run->exit_status, 0) << describe(*run);
+  }
+  std::optional<nlohmann::json> saved_position() const {
+    auto s = settings();
+    if (!s || !s->contains("window_position")) return std::nullopt;
+    return s->at("window_position");
+  }
+
   test_support::TempDir home_;
   std::optional<CatalogueHosts> hosts_;
   std::optional<test_support::XServer> x_;
+  std::optional<test_support::Openbox> openbox_;
   std::optional<test_support::DbusSession> bus_;
   std::optional<test_support::AudioSink> sink_;
 };
 
-TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
+TEST_P(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
   App app(environment());
   const auto area = app.wait_for_window();
   ASSERT_TRUE(area) << "no window named Halcyra of class halcyra; " << app.state();
@@ -358,7 +423,7 @@ TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
   }
   EXPECT_TRUE(eventually([&] { return !hosts_->requests(ARTWORK_HOST, ARTWORK_PATH).empty(); }));
 
-  visit_every_tab(app, "light");
+  visit_every_tab(app, desktop_name({GetParam(), 0}) + "-light");
 
   // The stations tab fetched the logos.
   EXPECT_FALSE(hosts_->requests(LOGO_HOST).empty());
@@ -377,7 +442,7 @@ TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
   EXPECT_TRUE(
       eventually([&] { return !hosts_->requests(STATION_HOST, FILTERED_STATION_PATH).empty(); }));
   const Frame filtered = x_->capture(app.area());
-  save_screenshot(filtered, "light-search");
+  save_screenshot(filtered, desktop_name({GetParam(), 0}) + "-light-search");
   EXPECT_GT(content_difference(unfiltered, filtered), 0.05) << "the list did not change";
 
   // A right-click on the title bar opens the menu in a window of its own; escape closes it.
@@ -385,7 +450,8 @@ TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
   app.click(60, TITLE_BAR_MIDDLE, 3);
   EXPECT_TRUE(eventually([] { return shown_windows().size() == 2; }, 5s)) << "no menu";
   std::this_thread::sleep_for(300ms);
-  save_screenshot(x_->capture(menu_area(app.area())), "light-menu");
+  save_screenshot(x_->capture(menu_area(app.area())),
+                  desktop_name({GetParam(), 0}) + "-light-menu");
   tool({"xdotool", "key", "Escape"});
   EXPECT_TRUE(eventually([] { return shown_windows().size() == 1; }, 5s)) << "the menu stayed";
 
@@ -413,18 +479,148 @@ TEST_F(WindowApp, FirstStartPlaysTheDefaultStationAndEveryControlWorks) {
 }
 
 // A dark theme chosen in the settings file: every tab once more, for its screenshot.
-TEST_F(WindowApp, EveryTabInADarkTheme) {
-  fs::create_directories(settings_file().parent_path());
-  std::ofstream(settings_file()) << nlohmann::json{{"theme", "Catppuccin Mocha"}}.dump();
+TEST_P(WindowApp, EveryTabInADarkTheme) {
+  write_settings({{"theme", "Catppuccin Mocha"}});
   App app(environment());
   ASSERT_TRUE(app.wait_for_window()) << app.state();
   ASSERT_TRUE(eventually([&] { return !hosts_->requests(ARTWORK_HOST, ARTWORK_PATH).empty(); }));
-  visit_every_tab(app, "dark");
-  app.keys("ctrl+q");
-  const auto run = app.ended(10s);
-  ASSERT_TRUE(run) << "ctrl+q did not quit";
-  EXPECT_EQ(run->exit_status, 0) << describe(*run);
+  visit_every_tab(app, desktop_name({GetParam(), 0}) + "-dark");
+  quit(app);
 }
+
+const nlohmann::json SAVED_AT_300_100 = {{"display", nullptr}, {"x", 300.0}, {"y", 100.0}};
+
+TEST_P(WindowApp, AWindowLeftWhereItOpenedKeepsItsSavedPositionOverSixStarts) {
+  write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
+  const std::string before = test_support::read_file(settings_file());
+  for (int start = 1; start <= 6; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    App app(environment());
+    ASSERT_TRUE(app.wait_for_window()) << app.state();
+    EXPECT_TRUE(eventually(
+        [&] {
+          return app.position() == std::pair{300, 100};
+        },
+        5s))
+        << app.position().first << ", " << app.position().second;
+    // Untouched for two seconds: longer than the position save waits after a move.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(app.position(), (std::pair{300, 100}));
+    quit(app);
+    EXPECT_EQ(saved_position(), SAVED_AT_300_100);
+  }
+  EXPECT_EQ(test_support::read_file(settings_file()), before) << "a start rewrote the file";
+}
+
+TEST_P(WindowApp, ATitleBarDragMovesTheWindowAsFarAsThePointerAndItIsSaved) {
+  write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
+  App app(environment());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+  app.drag(60, TITLE_BAR_MIDDLE, 40, 0);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return app.position() == std::pair{340, 100};
+      },
+      5s))
+      << app.position().first << ", " << app.position().second;
+  app.drag(60, TITLE_BAR_MIDDLE, -20, 30);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return app.position() == std::pair{320, 130};
+      },
+      5s))
+      << app.position().first << ", " << app.position().second;
+  EXPECT_TRUE(eventually([&] {
+    auto saved = saved_position();
+    return saved && saved->value("x", 0.0) == 320 && saved->value("y", 0.0) == 130;
+  })) << test_support::try_read_file(settings_file()).value_or("no settings file");
+  quit(app);
+}
+
+TEST_P(WindowApp, TheRightClickMenuOpensAtThePointer) {
+  write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
+  App app(environment());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+  // Once after a move too: the window's idea of its origin must follow it.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto [left, top] = app.position();
+    app.click(60, TITLE_BAR_MIDDLE, 3);
+    std::string menu;
+    EXPECT_TRUE(eventually(
+        [&] {
+          for (const std::string& id : shown_windows())
+            if (id != app.window()) menu = id;
+          return !menu.empty();
+        },
+        5s))
+        << "no menu";
+    if (!menu.empty()) {
+      std::map<std::string, int> at;
+      for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", menu}))
+        if (auto eq = l.find('='); eq != std::string::npos)
+          at[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
+      EXPECT_NEAR(at["X"], left + 60, 1);
+      EXPECT_NEAR(at["Y"], top + TITLE_BAR_MIDDLE, 1);
+    }
+    save_screenshot(x_->capture(menu_area(app.area())),
+                    desktop_name({GetParam(), 0}) + "-menu-" + std::to_string(round));
+    tool({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(eventually([] { return shown_windows().size() == 1; }, 5s)) << "the menu stayed";
+    app.drag(60, TITLE_BAR_MIDDLE, 50, 40);
+    EXPECT_TRUE(eventually([&] { return app.position() == std::pair{left + 50, top + 40}; }, 5s));
+  }
+  quit(app);
+}
+
+TEST_P(WindowApp, GrowingAtTheTopOfTheDisplayKeepsTheTitleBarOnIt) {
+  write_settings({{"autoplay", false},
+                  {"window_ratio", "compact"},
+                  {"window_position", {{"display", nullptr}, {"x", 300.0}, {"y", 0.0}}}});
+  App app(environment());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 0}; }, 5s));
+  ASSERT_EQ(app.height(), 467);
+  // The menu's Window, Aspect Ratio, Golden, by keys.
+  app.click(60, TITLE_BAR_MIDDLE, 3);
+  ASSERT_TRUE(eventually([] { return shown_windows().size() == 2; }, 5s)) << "no menu";
+  for (const char* key : {"Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down", "Down",
+                          "Right", "Down", "Down", "Return"}) {
+    tool({"xdotool", "key", key});
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(eventually([&] { return app.height() == 566; }, 5s)) << app.height();
+  // Settled: the spring ends still.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(app.height(), 566);
+  EXPECT_EQ(app.position(), (std::pair{300, 0}))
+      << app.position().first << ", " << app.position().second;
+  save_screenshot(x_->capture({300, 0, WINDOW_WIDTH, 566}),
+                  desktop_name({GetParam(), 0}) + "-grown");
+  EXPECT_TRUE(eventually([&] {
+    auto s = settings();
+    return s && s->value("window_ratio", "") == "golden";
+  }));
+  quit(app);
+}
+
+// A Wayland platform named that cannot load here: the program starts on X11.
+TEST_P(WindowApp, APlatformThatCannotLoadFallsBackToX11) {
+  write_settings({{"autoplay", false}});
+  std::vector<std::string> env = environment();
+  std::erase(env, std::string("QT_QPA_PLATFORM=xcb"));
+  env.push_back("QT_QPA_PLATFORM=wayland");
+  env.push_back("WAYLAND_DISPLAY=halcyra-test-none");
+  App app(env);
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  quit(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowApp,
+                         ::testing::Values(Desktop::NoWindowManager, Desktop::Openbox),
+                         desktop_name);
 
 }  // namespace
 }  // namespace halcyra

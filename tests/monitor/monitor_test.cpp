@@ -160,9 +160,20 @@ TEST_F(StationMonitorTest, AStationWhoseProbeStillRunsGetsNoSecondProbe) {
   app.run_ready();
   EXPECT_EQ(prober.calls_of(a.url), 1u) << "in a later monitor";
 
+  EXPECT_TRUE(read(monitor).is_loading(a));
+
+  // Its answer, though started by the monitor that is gone, ends the loading state here and
+  // counts as this monitor's probe: the next one is due 30 s after it finished.
+  prober.answer_with(a.url, "Late Song");
   prober.release();
   app.run_until_parked();
-  // Finished: due again at the next poll, its last start being long ago.
+  const gui::TimePoint finished = app.clock().now();
+  app.advance(500ms);
+  EXPECT_EQ(prober.calls_of(a.url), 1u);
+  EXPECT_FALSE(read(monitor).is_loading(a));
+  EXPECT_EQ(read(monitor).now_playing(a), "Late Song");
+  app.advance(finished + 30s - app.clock().now() - 1ms);
+  EXPECT_EQ(prober.calls_of(a.url), 1u);
   app.advance(500ms);
   EXPECT_EQ(prober.calls_of(a.url), 2u);
 }

@@ -7,14 +7,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 
+#include "gui/elements/div.h"
 #include "gui/input/appearance.h"
 #include "gui/input/keymap.h"
 #include "gui/input/menu.h"
 #include "gui/runtime/action.h"
 #include "gui/testing/test_app.h"
+#include "gui/windows/window_host_qt.h"
+#include "platform/main_window.h"
 #include "support/hls_media.h"
 #include "support/scoped_env.h"
 
@@ -36,6 +41,29 @@ TEST(Appearance, FollowsTheDarkOrLightChoice) {
   set_dark_appearance(false);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window),
             gui::light_palette().color(QPalette::Window));
+}
+
+struct Blank {
+  gui::AnyElement render(gui::Window&, gui::Context<Blank>&) { return gui::div().size_full(); }
+};
+
+TEST(AboutPanel, StandsAboveTheMainWindowAsItsTransient) {
+  gui::TestApp app{gui::TestApp::Platform::QtGui};
+  auto view = app.cx().new_entity<Blank>([] { return Blank{}; });
+  auto window = gui::PlatformWindow::open(
+      app.cx(), {.size = {350, 566}, .always_on_top = true},
+      [&](gui::PlatformWindow&, gui::AppContext& cx) { return gui::AnyView(view, cx); });
+  ASSERT_TRUE(window);
+  register_window(app.cx(), **window);
+  show_about_panel(app.cx());
+  QDialog* about = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+      about = dialog;
+  ASSERT_TRUE(about) << "no About dialog shown";
+  ASSERT_TRUE(about->windowHandle());
+  EXPECT_EQ(about->windowHandle()->transientParent(), &(*window)->qwindow());
+  about->close();
 }
 
 // Every action item of the menus, by title, with its checked state.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QScreen>
 #include <QWindow>
 #include <functional>
 #include <string>
@@ -108,6 +109,29 @@ TEST_F(MainWindow, AContentSizeChangeKeepsTheBottomEdge) {
         << s.width << "x" << s.height;
     EXPECT_EQ(imp::content_height(app.cx()), s.height);
   }
+}
+
+TEST_F(MainWindow, GrowingNearTheTopOfTheWorkAreaKeepsTheTopEdgeOnIt) {
+  auto window = open();
+  imp::register_window(app.cx(), *window);
+  const float area_top = static_cast<float>(window->qwindow().screen()->availableGeometry().top());
+  window->set_bounds({{100, area_top + 30}, {350, 467}});
+  settle();
+  const std::optional<float> bottom = imp::bottom_edge_for(app.cx(), 566);
+  ASSERT_EQ(bottom, area_top + 566) << "lowered from " << area_top + 497;
+  // The frames of a spring that overshoots its target, then settles on it.
+  struct Frame {
+    float height, top;
+  };
+  for (Frame f : {Frame{520, area_top + 46}, Frame{590, area_top}, Frame{566, area_top}}) {
+    imp::set_content_size(app.cx(), 350, f.height, bottom);
+    settle();
+    EXPECT_EQ(window->bounds(), (gui::Bounds{{100, f.top}, {350, f.height}})) << f.height;
+  }
+  // Far from the top, the bottom edge stays where it is.
+  window->set_bounds({{100, area_top + 200}, {350, 467}});
+  settle();
+  EXPECT_EQ(imp::bottom_edge_for(app.cx(), 566), area_top + 667);
 }
 
 TEST_F(MainWindow, AfterUpdateRunsOnceTheCurrentUpdateHasFinished) {

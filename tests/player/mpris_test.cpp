@@ -114,6 +114,20 @@ std::string call(const std::string& method) {
               "/org/mpris/MediaPlayer2", "--method", method});
 }
 
+std::string call_with(const std::string& method, const std::vector<std::string>& args) {
+  std::vector<std::string> command{"gdbus",
+                                   "call",
+                                   "--session",
+                                   "--dest",
+                                   bus_name(),
+                                   "--object-path",
+                                   "/org/mpris/MediaPlayer2",
+                                   "--method",
+                                   method};
+  command.insert(command.end(), args.begin(), args.end());
+  return run(std::move(command));
+}
+
 std::string playerctl(std::vector<std::string> args) {
   args.insert(args.begin(), {"playerctl", "-p", "halcyra"});
   return run(std::move(args));
@@ -134,6 +148,11 @@ class MprisBridgeTest : public ::testing::Test {
                                                         std::lock_guard lock(mutex);
                                                         ++raised;
                                                       },
+                                                  .volume =
+                                                      [this](float volume) {
+                                                        std::lock_guard lock(mutex);
+                                                        volumes.push_back(volume);
+                                                      },
                                               });
     ASSERT_TRUE(bridge);
   }
@@ -146,6 +165,7 @@ class MprisBridgeTest : public ::testing::Test {
   gui::TestApp app{gui::TestApp::Platform::QtGui};  // the Qt application QtDBus needs
   std::mutex mutex;
   std::vector<MediaCommand> commands;
+  std::vector<float> volumes;
   int raised = 0;
   std::unique_ptr<MprisBridge> bridge;
 };
@@ -168,8 +188,13 @@ TEST_F(MprisBridgeTest, PropertiesDescribeTheApplicationAndWhatItOffers) {
       {"org.mpris.MediaPlayer2.Player", "CanPause", "(<true>,)"},
       {"org.mpris.MediaPlayer2.Player", "CanGoNext", "(<true>,)"},
       {"org.mpris.MediaPlayer2.Player", "CanGoPrevious", "(<true>,)"},
-      {"org.mpris.MediaPlayer2.Player", "CanSeek", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "CanSeek", "(<false>,)"},
       {"org.mpris.MediaPlayer2.Player", "CanControl", "(<true>,)"},
+      {"org.mpris.MediaPlayer2.Player", "Volume", "(<0.0>,)"},
+      {"org.mpris.MediaPlayer2.Player", "Position", "(<int64 0>,)"},
+      {"org.mpris.MediaPlayer2.Player", "Rate", "(<1.0>,)"},
+      {"org.mpris.MediaPlayer2.Player", "MinimumRate", "(<1.0>,)"},
+      {"org.mpris.MediaPlayer2.Player", "MaximumRate", "(<1.0>,)"},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(get_property(test.interface, test.property), test.answer) << test.property;
@@ -199,19 +224,67 @@ TEST_F(MprisBridgeTest, MethodsDeliverTheRemoteCommands) {
       {{"play-pause"}, {MediaCommand::TogglePlayPause}},
       {{"next"}, {MediaCommand::NextTrack}},
       {{"previous"}, {MediaCommand::PreviousTrack}},
-      {{"position", "10"}, {MediaCommand::ChangePlaybackPosition}},  // SetPosition
-      {{"position", "5+"}, {MediaCommand::ChangePlaybackPosition}},  // Seek
-      {{"stop"}, {}},
+      {{"stop"}, {MediaCommand::Pause}},
   };
   for (const Case& test : cases) {
     playerctl(test.args);
     EXPECT_EQ(delivered(), test.delivered) << test.args[0];
   }
+  // Seeking is not offered (clients such as playerctl do not try), but still accepted.
+  EXPECT_EQ(call_with("org.mpris.MediaPlayer2.Player.Seek", {"int64 5000000"}), "()");
+  EXPECT_EQ(call_with("org.mpris.MediaPlayer2.Player.SetPosition",
+                      {"objectpath '/halcyra/track/current'", "int64 10000000"}),
+            "()");
+  EXPECT_EQ(delivered(), (std::vector{MediaCommand::ChangePlaybackPosition,
+                                      MediaCommand::ChangePlaybackPosition}));
   // Arguments of the wrong type are refused.
   EXPECT_THAT(run({"dbus-send", "--session", "--print-reply", "--dest=" + bus_name(),
                    "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player.Seek", "string:ten"}),
               HasSubstr("org.freedesktop.DBus.Error.InvalidArgs"));
   EXPECT_TRUE(delivered().empty());
+}
+
+std::string set_property(const std::string& property, const std::string& value) {
+  return run({"gdbus", "call", "--session", "--dest", bus_name(), "--object-path",
+              "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Set",
+              "org.mpris.MediaPlayer2.Player", property, value});
+}
+
+TEST_F(MprisBridgeTest, TheVolumeIsShownAndClientsSetItWithinZeroToOne) {
+  bridge->show_volume(0.4f);
+  EXPECT_EQ(playerctl({"volume"}), "0.400000");
+  struct Case {
+    const char* value;
+    float delivered;
+  };
+  const Case cases[] = {{"0.25", 0.25f}, {"1.5", 1.0f}, {"-0.5", 0.0f}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.value);
+    EXPECT_EQ(set_property("Volume", std::string("<") + test.value + ">"), "()");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes.back(), test.delivered);
+    volumes.clear();
+  }
+  // What the bridge shows stays the player's, until the player shows its new volume.
+  EXPECT_EQ(playerctl({"volume"}), "0.400000");
+  EXPECT_THAT(set_property("Volume", "<'loud'>"),
+              HasSubstr("org.freedesktop.DBus.Error.InvalidArgs"));
+  EXPECT_THAT(set_property("Rate", "<2.0>"),
+              HasSubstr("org.freedesktop.DBus.Error.PropertyReadOnly"));
+  EXPECT_THAT(set_property("Loudness", "<2.0>"),
+              HasSubstr("org.freedesktop.DBus.Error.UnknownProperty"));
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(volumes.empty());
+}
+
+TEST_F(MprisBridgeTest, ALiveStreamHasNoPositionToSeek) {
+  bridge->update({.title = "Song", .artist = "Station", .playing = true});
+  // playerctl adds the time since it read the position at rate 1: well below a second.
+  EXPECT_LT(std::stod(playerctl({"position"})), 0.5);
+  playerctl({"position", "30"});
+  EXPECT_LT(std::stod(playerctl({"position"})), 0.5);
+  EXPECT_EQ(get_property("org.mpris.MediaPlayer2.Player", "Position"), "(<int64 0>,)");
 }
 
 TEST_F(MprisBridgeTest, RaiseIsDeliveredAndQuitIsNotOffered) {
@@ -309,14 +382,11 @@ TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
       {"play-pause", 2, 1, "Playing", name + "|" + name},
       {"next", 3, 1, "Playing", next_name + "|" + next_name},
       {"previous", 3, 1, "Playing", next_name + "|" + next_name},
-      {"position", 3, 1, "Playing", next_name + "|" + next_name},  // to 10 s
-      {"stop", 3, 1, "Playing", next_name + "|" + next_name},
+      {"stop", 3, 2, "Paused", next_name + "|" + next_name},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.command);
-    std::vector<std::string> args{step.command};
-    if (std::string_view(step.command) == "position") args.push_back("10");
-    playerctl(args);
+    playerctl({step.command});
     rig.app.run_until_parked();
     EXPECT_EQ(rig.engine->plays.size(), step.plays);
     EXPECT_EQ(rig.engine->stops, step.stops);
@@ -324,6 +394,17 @@ TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
     EXPECT_EQ(metadata(), step.shown);
   }
   EXPECT_EQ(rig.engine->plays.back(), STATIONS[11].url);
+
+  // The volume is the player's, set from the bus as the slider sets it, and saved.
+  EXPECT_EQ(playerctl({"volume"}), "0.700000");
+  playerctl({"volume", "0.25"});
+  rig.app.run_until_parked();
+  EXPECT_EQ(rig.state().volume(), 0.25f);
+  EXPECT_EQ(rig.engine->volumes.back(), 0.25f);
+  EXPECT_EQ(rig.settings().volume, 0.25f);
+  ASSERT_TRUE(rig.saved_file());
+  EXPECT_EQ(rig.saved_file()->volume, 0.25f);
+  EXPECT_EQ(playerctl({"volume"}), "0.250000");
 }
 
 TEST(PlayerOnTheBus, WithoutASessionBusThePlayerPlaysAlone) {

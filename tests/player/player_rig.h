@@ -54,6 +54,7 @@ class FakeEngine final : public PlaybackEngine {
 struct BridgeLog {
   std::string instance;
   std::vector<NowPlaying> updates;
+  std::vector<float> volumes;
   BridgeHandlers handlers;
 };
 
@@ -61,6 +62,7 @@ class RecordingBridge final : public NowPlayingBridge {
  public:
   explicit RecordingBridge(std::shared_ptr<BridgeLog> log) : log_(std::move(log)) {}
   void update(const NowPlaying& now_playing) override { log_->updates.push_back(now_playing); }
+  void show_volume(float volume) override { log_->volumes.push_back(volume); }
 
  private:
   std::shared_ptr<BridgeLog> log_;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/process.h"
+
 extern char** environ;
 
 namespace halcyra::test_support {
@@ -76,6 +78,14 @@ DbusSession::DbusSession() {
   }
   address_ = "unix:path=" + socket_path;
   env_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
+}
+
+bool DbusSession::wait_for_name(const std::string& name, std::chrono::seconds timeout) const {
+  // gdbus watches the name's owner changes itself: no polling here.
+  const ProcessResult waited = run_process(
+      {"gdbus", "wait", "--session", "--timeout", std::to_string(timeout.count()), name},
+      {"DBUS_SESSION_BUS_ADDRESS=" + address_}, timeout + std::chrono::seconds(5));
+  return waited.exit_status == 0;
 }
 
 DbusSession::~DbusSession() {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ class DbusSession {
 
   // "unix:path=...".
   const std::string& address() const { return address_; }
+  // True once some client owns `name` on this bus, false when none did within `timeout`.
+  bool wait_for_name(const std::string& name, std::chrono::seconds timeout) const;
 
  private:
   TempDir dir_;

@@ -1,6 +1,7 @@
 #pragma once
-// A stand-in for a running instance of the program: a child process that owns an MPRIS
-// instance name on the session bus and answers Raise. Header only; link Qt6::DBus.
+// A stand-in for a running instance of the program: a child process that owns the
+// program's instance name and an MPRIS instance name on the session bus and answers Raise.
+// Header only; link Qt6::DBus.
 //
 //   RunningInstance first;             // under a private session bus
 //   ASSERT_TRUE(first.ready());
@@ -83,7 +84,8 @@ class RunningInstance {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     RaiseTarget target(raised);
-    bool ok = bus.registerVirtualObject("/org/mpris/MediaPlayer2", &target) &&
+    bool ok = platform::claim_instance_name() == platform::InstanceClaim::Owned &&
+              bus.registerVirtualObject("/org/mpris/MediaPlayer2", &target) &&
               bus.registerService(QString::fromUtf8(platform::MPRIS_INSTANCE_PREFIX.data()) +
                                   QString::number(::getpid()));
     [[maybe_unused]] auto written = ::write(ready, ok ? "1" : "0", 1);

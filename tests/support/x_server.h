@@ -52,4 +52,20 @@ class XServer {
   std::optional<ScopedEnv> env_;
 };
 
+// openbox managing an X server's screen while the object lives: reparenting, placing,
+// stacking and moving windows as a user's desktop does. Failures to start throw
+// std::runtime_error.
+class Openbox {
+ public:
+  // Returns once openbox has announced itself on the root window.
+  explicit Openbox(const XServer& server);
+  // Stops openbox; windows it managed stay, unmanaged.
+  ~Openbox();
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 }  // namespace halcyra::test_support

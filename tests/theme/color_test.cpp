@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "theme/theme.h"
 
@@ -103,6 +104,30 @@ TEST(Blend, InterpolatesChannelsAndAlpha) {
   EXPECT_NEAR(purple.r, 0.5f, 1e-6);
   EXPECT_NEAR(purple.g, 0.0f, 1e-6);
   EXPECT_NEAR(purple.b, 0.5f, 1e-6);
+}
+
+TEST(Over, PaintsTheTopColourOverTheBottomOne) {
+  struct Case {
+    const char* top;
+    const char* bottom;
+    gui::Rgba seen;
+  };
+  const Case cases[] = {
+      {"#FFFFFF80", "#000000", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
+      {"#FF0000", "#0000FF", {1, 0, 0, 1}},
+      {"#FF000000", "#0000FF", {0, 0, 1, 1}},
+      // Two half-covering colours: three quarters covered, red weighing twice blue.
+      {"#FF000080", "#0000FF80", {2 / 3.0f, 0, 1 / 3.0f, 0.75f}},
+      {"#00000000", "#FFFFFF00", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.top) + " over " + c.bottom);
+    const gui::Rgba seen = over(*read_color(c.top), *read_color(c.bottom)).to_rgba();
+    EXPECT_NEAR(seen.r, c.seen.r, 0.005);
+    EXPECT_NEAR(seen.g, c.seen.g, 0.005);
+    EXPECT_NEAR(seen.b, c.seen.b, 0.005);
+    EXPECT_NEAR(seen.a, c.seen.a, 0.005);
+  }
 }
 
 TEST(FromColors, FallbacksOfAnEmptyMapAreTheDarkDefaults) {

@@ -40,6 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"LeadingVAndLineBreak", Reply::ok("v0.7.0\n"), "0.7.0"},
         AnswerCase{"EveryLeadingV", Reply::ok("vv0.7.0"), "0.7.0"},
         AnswerCase{"SuffixKept", Reply::ok("  0.7.0-rc.1\r\n"), "0.7.0-rc.1"},
+        AnswerCase{"UnicodeWhiteSpace", Reply::ok("\u3000v0.7.0\u00a0\u2028"), "0.7.0"},
         AnswerCase{"SameVersion", Reply::ok("0.6.6"), "0.6.6"},
         AnswerCase{"SixtyFourBytes", Reply::ok("0.7.0" + std::string(59, ' ')), "0.7.0"},
         AnswerCase{"SixtyFiveBytes", Reply::ok("0.7.0" + std::string(60, ' ')), std::nullopt},

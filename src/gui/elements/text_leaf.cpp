@@ -78,7 +78,23 @@ void Text::prepaint(Bounds bounds, Window& window) {
   }
 }
 
+void Text::restyle(const TextStyle& painted, float width) {
+  style_.color = painted.color;
+  style_.underline = painted.underline;
+  TextRun r = run();
+  if (wrapped_) {
+    wrapped_ = system_->shape_wrapped(text_, style_.font_size, std::span(&r, 1), width);
+  } else if (line_) {
+    r.len = line_->text().size();
+    line_ = system_->shape_line(line_->text(), style_.font_size, std::span(&r, 1));
+  }
+}
+
 void Text::paint(Bounds bounds, Window& window) {
+  // Hover styles reach the text only now, after it was shaped in the layout's style.
+  const TextStyle& painted = window.text_style();
+  if (painted.color != style_.color || painted.underline != style_.underline)
+    restyle(painted, bounds.size.width);
   const float line_height = style_.line_height_points();
   if (wrapped_) {
     window.paint_wrapped(*wrapped_, bounds.origin, line_height, bounds.size.width, style_.align,

@@ -24,6 +24,9 @@ class Text : public Element, private Measurable {
   Size measure(KnownSize known, AvailableSpace width, AvailableSpace height) override;
   bool single_line() const;
   TextRun run() const;
+  // The laid-out line or lines again in what the paint-time style (a hover style) changed of
+  // the colour and the underline; the layout stays.
+  void restyle(const TextStyle& painted, float width);
   // The whole text on one line, shaped once per frame.
   const std::shared_ptr<const ShapedLine>& full_line();
 

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace halcyra::gui {
 
@@ -54,7 +55,7 @@ void set_dark_appearance(bool dark) {
   QApplication::setPalette(dark ? dark_palette() : light_palette());
 }
 
-QDialog* show_about_dialog(std::string_view name, std::string_view version) {
+QDialog* show_about_dialog(std::string_view name, std::string_view version, QWindow* parent) {
   auto* dialog = new QDialog;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QString title = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -71,6 +72,10 @@ QDialog* show_about_dialog(std::string_view name, std::string_view version) {
   for (QWidget* w : {static_cast<QWidget*>(heading), static_cast<QWidget*>(line)})
     layout->addWidget(w, 0, Qt::AlignHCenter);
   layout->addWidget(close, 0, Qt::AlignHCenter);
+  if (parent) {
+    dialog->winId();  // makes the native window that carries the parent
+    dialog->windowHandle()->setTransientParent(parent);
+  }
   dialog->show();
   return dialog;
 }

@@ -7,6 +7,8 @@
 
 class QDialog;
 
+class QWindow;
+
 namespace halcyra::gui {
 
 QPalette light_palette();
@@ -15,7 +17,9 @@ QPalette dark_palette();
 // Fusion with the light or dark palette for the whole application.
 void set_dark_appearance(bool dark);
 
-// A small non-modal dialog with the name and version; it deletes itself when closed.
-QDialog* show_about_dialog(std::string_view name, std::string_view version);
+// A small non-modal dialog with the name and version; it deletes itself when closed. With
+// a `parent` the window manager keeps it above that window (also one that stays on top).
+QDialog* show_about_dialog(std::string_view name, std::string_view version,
+                           QWindow* parent = nullptr);
 
 }  // namespace halcyra::gui

@@ -20,6 +20,7 @@
 
 #include "gui/input/input_method_qt.h"
 #include "gui/input/key_event_qt.h"
+#include "gui/windows/x11_window.h"
 
 namespace halcyra::gui {
 
@@ -32,6 +33,8 @@ class PlatformWindow::Surface : public QWindow {
  protected:
   void exposeEvent(QExposeEvent*) override {
     if (!isExposed()) return;
+    // Mapped: a reparenting window manager has placed the frame, maybe without saying so.
+    owner_.sync_position();
     const QImage& image = owner_.driver_->image();
     if (image.isNull() || image.size() != device_size())
       owner_.driver_->invalidate();
@@ -57,10 +60,12 @@ class PlatformWindow::Surface : public QWindow {
                                               event->modifiers().testFlag(Qt::ShiftModifier)});
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) owner_.end_pointer_move();
     if (auto button = button_of(event->button()))
       owner_.driver_->dispatch(MouseUpEvent{position_of(event), *button});
   }
   void mouseMoveEvent(QMouseEvent* event) override {
+    if (owner_.follow_pointer(event->globalPosition().toPoint())) return;
     std::optional<MouseButton> pressed;
     if (event->buttons() & Qt::LeftButton)
       pressed = MouseButton::Left;
@@ -281,10 +286,50 @@ bool PlatformWindow::close_requested() {
   return cx_.update([this](AppContext& cx) { return should_close_(cx); });
 }
 
+Point PlatformWindow::content_origin() const {
+  if (auto origin = x11::content_origin(*surface_)) {
+    const double scale = surface_->devicePixelRatio();
+    return {static_cast<float>(origin->x() / scale), static_cast<float>(origin->y() / scale)};
+  }
+  const QPoint origin = surface_->position();
+  return {static_cast<float>(origin.x()), static_cast<float>(origin.y())};
+}
+
 Bounds PlatformWindow::bounds() const {
-  QPoint origin = surface_->framePosition();
+  const Point content = content_origin();
+  const QMargins frame = surface_->frameMargins();
+  return {
+      {content.x - static_cast<float>(frame.left()), content.y - static_cast<float>(frame.top())},
+      {static_cast<float>(surface_->width()), static_cast<float>(surface_->height())}};
+}
+
+Bounds PlatformWindow::requested_bounds() const {
+  const QPoint origin = surface_->framePosition();
   return {{static_cast<float>(origin.x()), static_cast<float>(origin.y())},
           {static_cast<float>(surface_->width()), static_cast<float>(surface_->height())}};
+}
+
+Point PlatformWindow::to_screen(Point local) const {
+  const Point content = content_origin();
+  return {content.x + local.x, content.y + local.y};
+}
+
+void PlatformWindow::sync_position() {
+  const QPoint actual = rounded(content_origin());
+  // Asking for the place the window has already is no move; it sets Qt's copy at once.
+  if (actual != surface_->position()) surface_->setPosition(actual);
+}
+
+bool PlatformWindow::follow_pointer(QPoint global) {
+  if (!pointer_move_) return false;
+  surface_->setPosition(pointer_move_->origin + (global - pointer_move_->pointer));
+  return true;
+}
+
+void PlatformWindow::end_pointer_move() {
+  if (!pointer_move_) return;
+  pointer_move_.reset();
+  surface_->setMouseGrabEnabled(false);
 }
 
 std::optional<DisplayId> PlatformWindow::display() const {
@@ -352,13 +397,23 @@ bool PlatformWindow::visible() const {
 }
 
 void PlatformWindow::start_system_move() {
-  surface_->startSystemMove();
+  // Qt starts the window manager's move from where it believes the pointer is on screen.
+  sync_position();
+  if (surface_->startSystemMove()) return;
+  if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) return;
+  pointer_move_ = PointerMove{QCursor::pos(), rounded(content_origin())};
+  surface_->setMouseGrabEnabled(true);
 }
 
 void prefer_xcb_platform() {
   const char* display = std::getenv("DISPLAY");
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  if (display && *display && !(chosen && *chosen)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (!display || !*display) return;
+  const std::string chosen = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  // Qt tries a list's platforms in order: xcb last catches one that cannot load.
+  if (chosen.empty())
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  else if ((";" + chosen + ";").find(";xcb;") == std::string::npos)
+    setenv("QT_QPA_PLATFORM", (chosen + ";xcb").c_str(), 1);
 }
 
 }  // namespace halcyra::gui

@@ -5,6 +5,7 @@
 // and key events into the window's input dispatch, and connects Qt's input methods to the
 // focused element's input handler.
 
+#include <QPoint>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -57,8 +58,14 @@ class PlatformWindow {
 
   // Asked before the window closes; false keeps it open. Without one the window hides.
   void set_should_close(std::function<bool(AppContext&)> should_close);
-  // Outer origin and content size, in screen coordinates (points).
+  // Outer origin and content size, in screen coordinates (points). The origin is the X
+  // server's, asked afresh, wherever Qt believes the window to be.
   Bounds bounds() const;
+  // The outer origin and size last asked of the window system: before the window is
+  // shown, where it will open.
+  Bounds requested_bounds() const;
+  // A point of the content (window points) in screen coordinates, by the server's origin.
+  Point to_screen(Point local) const;
   // The display the window is on, when it is on a connected one.
   std::optional<DisplayId> display() const;
   // Calls `fn` after every move or resize, until the subscription is dropped.
@@ -72,15 +79,31 @@ class PlatformWindow {
   void show();
   void hide();
   bool visible() const;
-  // Moves the window with the pointer, as the window manager does with its title bar.
+  // Moves the window with the pointer, as the window manager does with its title bar;
+  // without a window manager that can, the window follows the pointer itself until the
+  // button is released.
   void start_system_move();
 
  private:
   class Surface;
+  // A move of the window by the pointer, done here: where it started.
+  struct PointerMove {
+    QPoint pointer;
+    QPoint origin;
+  };
   PlatformWindow(AppContext cx, const PlatformWindowOptions& options);
   void present(const QImage& image);
   void bounds_changed();
   bool close_requested();
+  // The content origin in screen points: the server's when it answers, else Qt's.
+  Point content_origin() const;
+  // Tells Qt where the server has the window, when Qt's copy is stale, so that what Qt
+  // computes from it (a system move's start, global pointer positions) is right.
+  void sync_position();
+  // While a pointer move runs: moves the window with the pointer at `global`; false when
+  // no pointer move runs.
+  bool follow_pointer(QPoint global);
+  void end_pointer_move();
 
   AppContext cx_;
   std::unique_ptr<Surface> surface_;
@@ -89,11 +112,13 @@ class PlatformWindow {
   std::function<bool(AppContext&)> should_close_;
   std::shared_ptr<std::vector<std::pair<int, std::function<void(AppContext&)>>>> bounds_observers_;
   int next_observer_ = 0;
+  std::optional<PointerMove> pointer_move_;
 };
 
 // Chooses the xcb platform when an X display is reachable and no platform was chosen, so
-// that window positions and staying on top work under Wayland sessions too. Call before
-// the QGuiApplication is created.
+// that window positions and staying on top work under Wayland sessions too; with an X
+// display, a chosen platform that cannot load falls back to xcb. Call before the
+// QGuiApplication is created.
 void prefer_xcb_platform();
 
 }  // namespace halcyra::gui

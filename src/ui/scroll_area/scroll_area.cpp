@@ -44,8 +44,9 @@ std::optional<ThumbGeometry> thumb_geometry(float visible_height, float max_offs
 std::vector<gui::AnyElement> ScrollArea::overlays(gui::Hsla fade, const theme::Theme& theme,
                                                   Access access) {
   last_offset = handle.offset();
+  last_max_offset = handle.max_offset();
   const float offset = last_offset.y;
-  const float max_offset = handle.max_offset().y;
+  const float max_offset = last_max_offset.y;
   const gui::Bounds visible = handle.bounds();
 
   std::vector<gui::AnyElement> out;

@@ -45,7 +45,8 @@ struct ScrollArea {
 
   // The overlays for this render: top fade, bottom fade and, when the list scrolls, the
   // scroll bar. `fade` is the colour of the surface under the list; `area_of(view)` finds
-  // this area in the owner `V`, for the listeners. Records `last_offset`.
+  // this area in the owner `V`, for the listeners. Records `last_offset` and
+  // `last_max_offset`.
   template <typename V, typename AreaOf>
   std::vector<gui::AnyElement> overlays(gui::Hsla fade, const theme::Theme& theme, AreaOf area_of,
                                         gui::Context<V>& cx) {
@@ -63,12 +64,16 @@ struct ScrollArea {
   // both ends; nothing when the list does not scroll.
   void drag_thumb_to(float top);
 
-  // Whether the list was scrolled since the last render: the owner then renders again.
-  bool offset_changed() const { return handle.offset() != last_offset; }
+  // Whether the list was scrolled, or its content grew or shrank, since the last render:
+  // the owner then renders again.
+  bool changed_since_render() const {
+    return handle.offset() != last_offset || handle.max_offset() != last_max_offset;
+  }
 
   std::optional<float> dragging;  // grab offset below the thumb's top while dragged
   gui::ScrollHandle handle;
   gui::Point last_offset;
+  gui::Point last_max_offset;
 };
 
 }  // namespace halcyra::ui::scroll_area

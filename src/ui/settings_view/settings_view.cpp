@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "settings/window_geometry.h"
 #include "theme/bundled.h"
+#include "theme/color.h"
 #include "ui/widgets/toggles.h"
 #include "ui/widgets/widgets.h"
 #include "update_check/update_check.h"
@@ -43,6 +44,11 @@ gui::Interaction::ClickListener dispatch(A action) {
 
 gui::Div divider(const theme::Theme& theme) {
   return gui::div().h(1).bg(theme.border);
+}
+
+// What a card shows where nothing is drawn on it: its fill over the view's background.
+gui::Hsla card_surface(const theme::Theme& theme) {
+  return theme::over(theme.logo_background, theme.background);
 }
 
 gui::Div card(const theme::Theme& theme) {
@@ -93,13 +99,7 @@ void SettingsView::set_volume_at(float t, gui::Context<SettingsView>& cx) {
 }
 
 void SettingsView::save_volume(gui::Context<SettingsView>& cx) {
-  const float volume = player.read(cx).volume();
-  settings::Settings& saved = cx.global_mut<settings::Settings>();
-  // A NaN on either side never compares equal, so it is replaced too.
-  if (saved.volume == volume) return;
-  saved.volume = volume;
-  saved.save();
-  cx.refresh_all_windows();
+  player.read(cx).save_volume(cx);
 }
 
 void SettingsView::scroll_to_pending(gui::Window& window, gui::Context<SettingsView>& cx) {
@@ -173,7 +173,7 @@ gui::AnyElement SettingsView::theme_card(const theme::Theme& theme,
                                                   gui::AppContext& acx) {
     self.update(acx, [](SettingsView&, gui::Context<SettingsView>& vcx) {
       vcx.defer([](SettingsView& v, gui::Context<SettingsView>& dcx) {
-        if (v.theme_area.offset_changed()) dcx.notify();
+        if (v.theme_area.changed_since_render()) dcx.notify();
       });
     });
   };
@@ -247,7 +247,7 @@ gui::AnyElement SettingsView::theme_card(const theme::Theme& theme,
       .min_h(0)
       .relative()
       .child(std::move(list))
-      .children(theme_area.overlays(theme.logo_background, theme, area_of, cx));
+      .children(theme_area.overlays(card_surface(theme), theme, area_of, cx));
 }
 
 gui::AnyElement SettingsView::settings_card(const theme::Theme& theme, gui::Window& window,

@@ -133,7 +133,7 @@ void StationList::search_changed(gui::Context<StationList>& cx) {
 
 void StationList::update_visible_rows(gui::Context<StationList>& cx) {
   const gui::ScrollHandle& handle = scroll_area.handle;
-  if (scroll_area.offset_changed()) cx.notify();
+  if (scroll_area.changed_since_render()) cx.notify();
   const gui::Bounds list = handle.bounds();
   const float top = list.origin.y - handle.offset().y;
   const float bottom = top + list.size.height;
@@ -156,7 +156,7 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   });
   const std::string content = *search.read(cx).content;
   if (!matches) matches = matching_stations(content);
-  const std::string_view query = text::trim_ascii(content);
+  const std::string_view query = text::trim_unicode(content);
   const bool searching = !query.empty();
 
   rows.clear();
@@ -184,7 +184,7 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   auto check_scrolled = [self](const gui::ScrollWheelEvent&, gui::Window&, gui::AppContext& acx) {
     self.update(acx, [](StationList&, gui::Context<StationList>& lcx) {
       lcx.defer([](StationList& l, gui::Context<StationList>& dcx) {
-        if (l.scroll_area.offset_changed()) dcx.notify();
+        if (l.scroll_area.changed_since_render()) dcx.notify();
       });
     });
   };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +64,51 @@ TEST_F(InteractionTest, HoverAndGroupHoverRestyleAndRedraw) {
   w.leave();
   w.tick();
   EXPECT_FALSE(background(w, "other"));
+}
+
+// Pixels of the last frame inside the element's bounds that are close to `color`.
+int pixels_of(TestWindow& w, const ElementId& id, Hsla color) {
+  const QImage& image = w.driver().image();
+  const QColor want = to_qcolor(color);
+  const Bounds b = w.bounds(id);
+  int count = 0;
+  for (int y = static_cast<int>(b.top()); y < static_cast<int>(b.bottom()); ++y)
+    for (int x = static_cast<int>(b.left()); x < static_cast<int>(b.right()); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+              std::abs(c.blue() - want.blue()) <
+          40)
+        ++count;
+    }
+  return count;
+}
+
+TEST_F(InteractionTest, HoverTextStylesReachTheTextItself) {
+  const Hsla paper = white();
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "group hover" : "hover");
+    auto restyle = [](StyleEdit s) { s.text_color(RED).underline({BLUE, 2}); };
+    show([&](Window&, Context<Scene>&) {
+      Div link = div().id("link").w(200).h(40).text_size(20).child("Download");
+      if (group)
+        link.group_hover("box", restyle);
+      else
+        link.hover(restyle);
+      return div().id("box").group("box").size_full().bg(paper).text_color(paper).child(
+          std::move(link));
+    });
+    EXPECT_EQ(pixels_of(w, "link", RED), 0);
+    EXPECT_EQ(pixels_of(w, "link", BLUE), 0);
+    w.hover("link");
+    w.tick();
+    EXPECT_GT(pixels_of(w, "link", RED), 20) << "no hover colour";
+    // A line at least as long as the word's first letters.
+    EXPECT_GT(pixels_of(w, "link", BLUE), 2 * 40) << "no hover underline";
+    w.leave();
+    w.tick();
+    EXPECT_EQ(pixels_of(w, "link", RED), 0);
+    EXPECT_EQ(pixels_of(w, "link", BLUE), 0);
+  }
 }
 
 TEST_F(InteractionTest, ACaptureDownOutsideClosesAMenuAndTheEventGoesOn) {

@@ -48,7 +48,7 @@ struct List {
                                              gui::AppContext& app) {
       app.defer([weak](gui::AppContext& app) {
         weak.update(app, [](List& list, gui::Context<List>& lcx) {
-          if (list.area.offset_changed()) lcx.notify();
+          if (list.area.changed_since_render()) lcx.notify();
         });
       });
     };
@@ -233,21 +233,38 @@ TEST_F(ScrollAreaTest, AClickOnTheTrackOutsideTheThumbDoesNothing) {
 
 TEST_F(ScrollAreaTest, AfterAWheelScrollTheOwnerRendersAgainAndTheThumbFollows) {
   show();
-  EXPECT_FALSE(area().offset_changed());
+  EXPECT_FALSE(area().changed_since_render());
   const int renders = list->read(app.cx()).renders;
   w.wheel("list", {{0, -100}, gui::ScrollDelta::Unit::Pixels});
   w.tick();
   EXPECT_EQ(offset(), -100);
   EXPECT_GT(list->read(app.cx()).renders, renders);
-  EXPECT_FALSE(area().offset_changed());
+  EXPECT_FALSE(area().changed_since_render());
   EXPECT_NEAR(thumb().origin.y, HEADER + 2 + ROOM * 100 / MAX, 1e-3);
   EXPECT_NEAR(fade("scroll-fade-top").from.color.a, 0.8f, 1e-5);
+}
+
+TEST_F(ScrollAreaTest, AListThatGrewAtTheTopRendersAgainForItsScrollBar) {
+  show(3);
+  EXPECT_FALSE(w.has("scrollbar"));
+  // The rows come in one render, which lays them out only after the overlays were made.
+  list->update(app.cx(), [](List& l, gui::Context<List>& cx) {
+    l.rows = 30;
+    cx.notify();
+  });
+  w.tick();
+  ASSERT_EQ(offset(), 0);
+  EXPECT_TRUE(area().changed_since_render()) << "the offset stayed, the largest one grew";
+  rerender();
+  EXPECT_FALSE(area().changed_since_render());
+  EXPECT_TRUE(w.has("scrollbar"));
+  EXPECT_NEAR(fade("scroll-fade-bottom").from.color.a, FADE.a, 1e-5);
 }
 
 TEST_F(ScrollAreaTest, DraggingResetsTheHorizontalOffset) {
   show();
   handle().set_offset({-7, -50});
-  EXPECT_TRUE(area().offset_changed());
+  EXPECT_TRUE(area().changed_since_render());
   area().drag_thumb_to(2);
   EXPECT_EQ(handle().offset(), (gui::Point{0, 0}));
 }

@@ -18,6 +18,7 @@
 #include "player/player_rig.h"
 #include "settings/settings.h"
 #include "theme/bundled.h"
+#include "theme/color.h"
 #include "update_check/update_check.h"
 
 namespace halcyra::ui::settings_view {
@@ -102,6 +103,26 @@ TEST_F(SettingsViewTest, TheThemeListHasTwoGroupsAndOneCheckmarkOnTheSelectedRow
   const gui::Bounds row = w->bounds(gui::ElementId("theme-" + selected));
   const gui::Point mark = w->bounds("checkmark").center();
   EXPECT_TRUE(mark.y > row.top() && mark.y < row.bottom());
+}
+
+TEST_F(SettingsViewTest, TheThemeListFadesIntoTheCardsSurface) {
+  // A theme whose card fill is translucent, so that the card shows the background through it.
+  open("Catppuccin Mocha");
+  const theme::Theme& theme = theme::BundledTheme::selected(cx()).theme;
+  ASSERT_LT(theme.logo_background.a, 1);
+  gui::ScrollHandle scroll = view->read(cx()).theme_scroll;
+  scroll.set_offset({0, -100});
+  cx().refresh_all_windows();
+  w->tick();
+  const gui::Rgba card = theme::over(theme.logo_background, theme.background).to_rgba();
+  for (const char* id : {"scroll-fade-top", "scroll-fade-bottom"}) {
+    SCOPED_TRACE(id);
+    const gui::Rgba fade = w->element(id).background->gradient->from.color.to_rgba();
+    EXPECT_NEAR(fade.r, card.r, 1e-4);
+    EXPECT_NEAR(fade.g, card.g, 1e-4);
+    EXPECT_NEAR(fade.b, card.b, 1e-4);
+    EXPECT_NEAR(fade.a, card.a, 1e-4) << "full strength, scrolled from both ends";
+  }
 }
 
 TEST_F(SettingsViewTest, TheSelectedThemesRowIsCentredOnEntering) {

@@ -53,6 +53,10 @@ TEST_F(StationListTest, RowsFollowTheSectionsAndTheSearchText) {
        {},
        "   ",
        concat({HEADER, default_favorites(), HEADER, all_stations()})},
+      {"so do ideographic and no-break spaces",
+       {},
+       "\u3000\u00a0",
+       concat({HEADER, default_favorites(), HEADER, all_stations()})},
       {"a search lists the matches alone",
        {std::string(recent.url)},
        "austria",
@@ -107,6 +111,21 @@ TEST_F(StationListTest, TypingSavesTheTextScrollsToTheTopAndFiltersAtOnce) {
   EXPECT_EQ(rows(), (Rows{&named("Hitradio Ö3"), &named("Radio Wien")}));
   EXPECT_TRUE(w.has(row_id(named("Radio Wien"), ALL_STATIONS_TITLE)));
   EXPECT_FALSE(w.has(row_id(named("FM4"), ALL_STATIONS_TITLE)));
+}
+
+TEST_F(StationListTest, ClearingTheSearchShowsTheScrollBarAndBottomFadeWithoutScrolling) {
+  open([](settings::Settings& s) { s.search_query = "austria"; });
+  ASSERT_EQ(rows().size(), 3u);
+  EXPECT_FALSE(w.has("scrollbar"));
+  type("");
+  ASSERT_GT(rows().size(), 195u);
+  // The refresh of the rows' tick, without any scrolling.
+  settle(250ms);
+  settle();
+  EXPECT_TRUE(w.has("scrollbar"));
+  EXPECT_NEAR(w.element("scroll-fade-bottom").background->gradient->from.color.a,
+              theme::Theme::current(app.cx()).theme.background.a, 1e-5)
+      << "the bottom fade at full strength";
 }
 
 TEST_F(StationListTest, ANewListStartsWithTheSavedTextAndScrollOffset) {
