@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,19 @@ inline constexpr Deadline NO_DEADLINE = Deadline::max();
 // Set by another thread to end a request early: its waits for the headers and for each
 // body read fail with Error::Kind::Stopped soon after.
 using StopFlag = std::shared_ptr<const std::atomic<bool>>;
+
+// The stop flag of a request that ends when `token` is asked to stop, while this lives.
+class TokenStopFlag {
+ public:
+  explicit TokenStopFlag(const std::stop_token& token)
+      : flag_(std::make_shared<std::atomic<bool>>(false)),
+        on_stop_(token, [flag = flag_] { flag->store(true); }) {}
+  StopFlag flag() const { return flag_; }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> flag_;
+  std::stop_callback<std::function<void()>> on_stop_;
+};
 
 struct ClientOptions {
   std::string user_agent{USER_AGENT};

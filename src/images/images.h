@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +14,7 @@
 
 #include "gui/elements/render_store.h"
 #include "gui/runtime/context.h"
+#include "gui/runtime/stop_on_drop.h"
 #include "images/load.h"
 
 namespace halcyra::images {
@@ -35,24 +35,6 @@ struct Entry {
 // Told of each picture the cache lets go of, so that the renderer can drop its copies.
 using ReleaseHook = std::function<void(gui::AppContext&, const gui::RenderImage&)>;
 
-// Asks the running loads to stop when it goes, so that the end of the application, which
-// waits for its background jobs, does not wait for them.
-class StopOnDrop {
- public:
-  StopOnDrop() = default;
-  StopOnDrop(StopOnDrop&&) noexcept = default;
-  StopOnDrop& operator=(StopOnDrop&& other) noexcept {
-    source_.request_stop();
-    source_ = std::move(other.source_);
-    return *this;
-  }
-  ~StopOnDrop() { source_.request_stop(); }
-  std::stop_token token() const { return source_.get_token(); }
-
- private:
-  std::stop_source source_;
-};
-
 // An application global, created empty by the first `get`. Main thread only.
 struct Images {
   struct Hash : std::hash<std::string_view> {
@@ -62,7 +44,7 @@ struct Images {
   std::deque<std::string> order;
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries;
   ReleaseHook release;
-  StopOnDrop loads;
+  gui::StopOnDrop loads;  // stops the running loads when the application ends
 };
 
 // The picture of `url` when it is loaded; otherwise none, after starting its load when

@@ -30,9 +30,9 @@ Loaded finish(Pixels pixels, bool keep_alpha) {
 }
 
 Result<std::vector<std::byte>> download(std::string_view url, const std::stop_token& stop) {
-  auto stopped = std::make_shared<std::atomic<bool>>(false);
-  const std::stop_callback on_stop(stop, [stopped] { stopped->store(true); });
-  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(), stopped);
+  const http::TokenStopFlag stopped(stop);
+  auto response =
+      http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(), stopped.flag());
   if (!response) return fail(std::move(response.error()).context("downloading image"));
   auto body = http::read_limited(std::move(*response), MAX_DOWNLOAD_BYTES);
   if (!body) return fail(std::move(body.error()).context("downloading image"));

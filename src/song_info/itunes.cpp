@@ -60,12 +60,15 @@ std::optional<std::vector<Track>> parse_response(std::string_view body) {
   return tracks;
 }
 
-std::optional<std::vector<Track>> search(std::string_view base, std::string_view term) {
+std::optional<std::vector<Track>> search(std::string_view base, std::string_view term,
+                                         const std::stop_token& stop) {
   std::string url = std::string(base) + "/search";
   url = with_query(url, "term", term);
   url = with_query(url, "entity", "song");
   url = with_query(url, "limit", "10");
-  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline());
+  const http::TokenStopFlag stopped(stop);
+  auto response =
+      http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(), stopped.flag());
   if (!response) return std::nullopt;
   auto body = http::read_limited(std::move(*response), BODY_LIMIT);
   if (!body) return std::nullopt;

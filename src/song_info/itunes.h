@@ -3,6 +3,7 @@
 // the track that best matches a song.
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,10 @@ struct Track {
 // key given twice in one record.
 std::optional<std::vector<Track>> parse_response(std::string_view body);
 
-// GET {base}/search?term=…&entity=song&limit=10 and its parsed answer; none on any failure.
-std::optional<std::vector<Track>> search(std::string_view base, std::string_view term);
+// GET {base}/search?term=…&entity=song&limit=10 and its parsed answer; none on any failure,
+// and soon after `stop` is asked to stop.
+std::optional<std::vector<Track>> search(std::string_view base, std::string_view term,
+                                         const std::stop_token& stop = {});
 
 // The earliest-dated of the tracks whose artist matches `artist` (all tracks when none
 // matches); nullptr for no tracks.

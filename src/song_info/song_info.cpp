@@ -162,7 +162,7 @@ std::string SongInfo::genius_search_url() const {
   return with_query(std::string(GENIUS_BASE) + "/search", "q", search_text());
 }
 
-SongInfo lookup(std::string_view raw, std::string_view itunes_base) {
+SongInfo lookup(std::string_view raw, std::string_view itunes_base, const std::stop_token& stop) {
   Cache& shared = cache();
   const std::string key(raw);
   if (auto found = cached(shared, key)) return *found;
@@ -174,8 +174,9 @@ SongInfo lookup(std::string_view raw, std::string_view itunes_base) {
     if (!turn) return info;
     // The lookup that went before may have been of the same title.
     if (auto found = cached(shared, key)) return *found;
-    tracks = itunes::search(itunes_base, info.search_text());
+    tracks = itunes::search(itunes_base, info.search_text(), stop);
   }
+  if (stop.stop_requested()) return info;
   if (tracks) {
     if (const itunes::Track* chosen = itunes::choose(*tracks, info.artist)) {
       if (!info.artist) info.artist = chosen->artist_name;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,10 @@ struct SongInfo {
 // Blocking, never fails: the cached answer for `raw`, or the parsed title enriched from the
 // search service at `itunes_base` (any failure leaves it as parsed), then cached. One
 // request runs at a time; a lookup still waiting for its turn when a newer one comes gives
-// up and returns the parsed title alone, uncached. Never call it on the main thread.
-SongInfo lookup(std::string_view raw, std::string_view itunes_base = ITUNES_BASE);
+// up and returns the parsed title alone, uncached. Once `stop` is asked to stop, the request
+// ends soon and the parsed title comes back uncached. Never call it on the main thread.
+SongInfo lookup(std::string_view raw, std::string_view itunes_base = ITUNES_BASE,
+                const std::stop_token& stop = {});
 
 // Entries in the lookup cache, which is emptied whole when it reaches 1,000.
 std::size_t lookup_cache_size();

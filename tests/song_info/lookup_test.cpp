@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,29 @@ TEST(Lookup, ATricklingAnswerEndsWithinTheClientsWholeRequestLimit) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(song, SongInfo::parsed(raw));
   EXPECT_LT(took, http::client::CLIENT->options().request_timeout + 3s);
+}
+
+// The end of the application asks for a stop: a lookup waiting on a stalled service ends
+// soon with the parsed title, which is not cached.
+TEST(Lookup, AStopEndsALookupOfAStalledServiceAtOnceAndCachesNothing) {
+  using namespace std::chrono_literals;
+  HttpServer server;
+  server.route("/search", Reply::trickle(" ", 2s));
+  const std::string raw = "Nina Blue - " + unique_title("Stopped");
+  std::stop_source stop;
+  std::optional<SongInfo> song;
+  std::chrono::steady_clock::time_point stopped_at;
+  std::jthread looking([&] { song = lookup(raw, server.origin(), stop.get_token()); });
+  ASSERT_TRUE(server.wait_for_requests(1, 30s));
+  stopped_at = std::chrono::steady_clock::now();
+  stop.request_stop();
+  looking.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 1s);
+  EXPECT_EQ(song, SongInfo::parsed(raw));
+  const std::size_t cached = lookup_cache_size();
+  server.route("/search", Reply::ok(R"({"results":[{"collectionName":"Found"}]})"));
+  EXPECT_EQ(lookup(raw, server.origin()).album, "Found");
+  EXPECT_EQ(lookup_cache_size(), cached + 1);
 }
 
 // A flood of titles while the search service stalls: one request runs, and of the titles
