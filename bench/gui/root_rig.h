@@ -1,7 +1,7 @@
 #pragma once
 // The program's root view over a player with a scripted engine, for the benchmarks: the
-// settings in a folder of their own, logos marked failed and every request refused at once,
-// so that nothing but drawing is measured.
+// settings in a folder of their own and every request refused at once; logos marked failed
+// (so that nothing but drawing is measured) unless asked to load them.
 
 #include <cstdlib>
 #include <memory>
@@ -19,14 +19,18 @@
 namespace halcyra::bench {
 
 struct RootRig {
-  // Call before the root is made: installs the settings and the failed logos.
-  explicit RootRig(gui::AppContext& cx) {
+  enum class Logos { Failed, Load };
+
+  // Call before the root is made: installs the settings and, unless `logos` says Load, the
+  // failed logos.
+  explicit RootRig(gui::AppContext& cx, Logos logos = Logos::Failed) {
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
     cx.set_global(settings::Settings::defaults());
-    images::Images& logos = cx.default_global<images::Images>();
+    images::Images& cache = cx.default_global<images::Images>();
     for (const station::Station& s : station::STATIONS)
-      if (s.logo) logos.entries[std::string(*s.logo)].state = images::Entry::Failed{};
+      if (s.logo && logos == Logos::Failed)
+        cache.entries[std::string(*s.logo)].state = images::Entry::Failed{};
     player = player::RadioPlayer::create(
         cx, false,
         {player::testing::fake_engine(engine), player::testing::recording_bridge(bridge)});

@@ -44,11 +44,23 @@ void finish_load(gui::AppContext& cx, const std::string& url, bool keep_alpha,
   cx.refresh_all_windows();
 }
 
-gui::Task<void> load_task(std::string url, bool keep_alpha, std::stop_token stop,
-                          gui::AppContext cx) {
-  auto job = [url, keep_alpha, stop] { return load(url, keep_alpha, stop); };
+gui::Task<void> artwork_task(std::string url, std::stop_token stop, gui::AppContext cx) {
+  auto job = [url, stop] { return load(url, true, stop); };
   Result<Loaded> result = co_await cx.background().run(std::move(job));
-  cx.update([&](gui::AppContext& cx) { finish_load(cx, url, keep_alpha, std::move(result)); });
+  cx.update([&](gui::AppContext& cx) { finish_load(cx, url, true, std::move(result)); });
+}
+
+gui::Task<void> logo_task(std::string url, std::shared_ptr<std::atomic<LoadTicket>> ticket,
+                          std::stop_token stop, gui::AppContext cx) {
+  auto job = [url, ticket, stop]() -> std::optional<Result<Loaded>> {
+    LoadTicket queued = LoadTicket::Queued;
+    if (!ticket->compare_exchange_strong(queued, LoadTicket::Started)) return std::nullopt;
+    return load(url, false, stop);
+  };
+  std::optional<Result<Loaded>> result = co_await cx.background().run(std::move(job), LOGO_LANE);
+  // A dropped load's entry is gone already, or belongs to a newer request.
+  if (!result) co_return;
+  cx.update([&](gui::AppContext& cx) { finish_load(cx, url, false, std::move(*result)); });
 }
 
 }  // namespace
@@ -59,9 +71,33 @@ std::optional<Loaded> get(std::string_view url, bool keep_alpha, gui::AppContext
     if (auto* ready = std::get_if<Entry::Ready>(&it->second.state)) return ready->loaded;
     return std::nullopt;
   }
-  images.entries.emplace(std::string(url), Entry{Entry::Loading{}});
-  cx.spawn(load_task(std::string(url), keep_alpha, images.loads.token(), cx)).detach();
+  if (keep_alpha) {
+    images.entries.emplace(std::string(url), Entry{Entry::Loading{}});
+    cx.spawn(artwork_task(std::string(url), images.loads.token(), cx)).detach();
+    return std::nullopt;
+  }
+  auto ticket = std::make_shared<std::atomic<LoadTicket>>(LoadTicket::Queued);
+  images.entries.emplace(std::string(url), Entry{Entry::Loading{ticket}});
+  cx.spawn(logo_task(std::string(url), std::move(ticket), images.loads.token(), cx)).detach();
   return std::nullopt;
+}
+
+std::optional<Loaded> peek(std::string_view url, gui::AppContext& cx) {
+  const Images* images = cx.try_global<Images>();
+  if (!images) return std::nullopt;
+  auto it = images->entries.find(url);
+  if (it == images->entries.end()) return std::nullopt;
+  if (auto* ready = std::get_if<Entry::Ready>(&it->second.state)) return ready->loaded;
+  return std::nullopt;
+}
+
+void keep_logo_loads(const std::unordered_set<std::string_view>& wanted, gui::AppContext& cx) {
+  std::erase_if(cx.default_global<Images>().entries, [&](const auto& item) {
+    const auto* loading = std::get_if<Entry::Loading>(&item.second.state);
+    if (!loading || !loading->ticket || wanted.contains(item.first)) return false;
+    LoadTicket queued = LoadTicket::Queued;
+    return loading->ticket->compare_exchange_strong(queued, LoadTicket::Dropped);
+  });
 }
 
 void set_release_hook(gui::AppContext& cx, ReleaseHook hook) {

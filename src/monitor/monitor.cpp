@@ -72,7 +72,7 @@ void StationMonitor::spawn_probe(std::string url, gui::Context<StationMonitor>& 
                gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
       // Copies: a job still running when the application ends outlives this task.
       auto job = [probe, url] { return probe(url); };
-      std::optional<std::string> title = co_await cx.background().run(std::move(job));
+      std::optional<std::string> title = co_await cx.background().run(std::move(job), PROBE_LANE);
       // Written whether or not the monitor still exists: a list built again soon shows it.
       const gui::TimePoint finished_at = cx.now();
       cache->insert(url, finished_at, title);

@@ -25,6 +25,10 @@ using Prober = std::function<std::optional<std::string>(const std::string& url)>
 // The program's prober: the HLS title probe for an HLS address, else the ICY one.
 std::optional<std::string> probe_title(const std::string& url);
 
+// The lane of probes: each ends within its request deadline, so a few workers keep up with
+// a screenful of rows, and probes never delay other background work.
+inline constexpr gui::Lane PROBE_LANE{"probes", 4};
+
 class StationMonitor {
  public:
   static constexpr std::chrono::milliseconds POLL_INTERVAL{500};

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
+#include <algorithm>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "gui/testing/test_app.h"
 #include "http/http.h"
@@ -155,6 +160,65 @@ TEST(CacheShutdown, TheCacheStopsItsLoadsWhenItGoes) {
   EXPECT_FALSE(loads.stop_requested());
   images.reset();
   EXPECT_TRUE(loads.stop_requested());
+}
+
+TEST_F(Cache, LogoLoadsRunAtMostTheLanesWorkersAtOnceAndAllArrive) {
+  constexpr int LOGOS = 195;
+  std::mutex mutex;
+  int active = 0;
+  int most = 0;
+  std::vector<std::string> urls;
+  for (int i = 0; i < LOGOS; ++i) {
+    const std::string path = fmt::format("/logo/{}.png", i);
+    server.route(path, [&, png = png](const test_support::Request&) {
+      {
+        std::lock_guard lock(mutex);
+        most = std::max(most, ++active);
+      }
+      std::this_thread::sleep_for(5ms);  // a slow host
+      std::lock_guard lock(mutex);
+      --active;
+      return Reply::ok(png);
+    });
+    urls.push_back(server.url(path));
+  }
+  for (const std::string& url : urls) EXPECT_FALSE(get(url, false, app.cx()));
+  app.run_until_parked();
+  for (const std::string& url : urls) EXPECT_TRUE(get(url, false, app.cx())) << url;
+  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(LOGOS));
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, static_cast<int>(LOGO_LANE.workers));
+  EXPECT_LE(app.cx().background().most_running(LOGO_LANE), LOGO_LANE.workers);
+  EXPECT_LE(app.cx().background().threads(), LOGO_LANE.workers);
+}
+
+TEST_F(Cache, QueuedLogoLoadNoLongerWantedIsNotMade) {
+  constexpr int LOGOS = 10;
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  std::vector<std::string> urls;
+  for (int i = 0; i < LOGOS; ++i) {
+    const std::string path = fmt::format("/logo/{}.png", i);
+    server.route(path, [gate, png = png](const test_support::Request&) {
+      gate.wait();
+      return Reply::ok(png);
+    });
+    urls.push_back(server.url(path));
+  }
+  for (const std::string& url : urls) get(url, false, app.cx());
+  app.run_ready();
+  // The lane's workers hold the first loads at the host; the others wait in the queue.
+  ASSERT_TRUE(server.wait_for_requests(LOGO_LANE.workers, 10s));
+  keep_logo_loads({urls[0], urls[1]}, app.cx());
+  open.set_value();
+  app.run_until_parked();
+  EXPECT_EQ(server.requests().size(), LOGO_LANE.workers);
+  // Loads already started finish, wanted or not; dropped ones start afresh when asked for.
+  for (std::size_t i = 0; i < LOGO_LANE.workers; ++i) EXPECT_TRUE(get(urls[i], false, app.cx()));
+  EXPECT_FALSE(get(urls[LOGOS - 1], false, app.cx()));
+  app.run_until_parked();
+  EXPECT_EQ(requests_for("/logo/9.png"), 1u);
+  EXPECT_TRUE(get(urls[LOGOS - 1], false, app.cx()));
 }
 
 }  // namespace

@@ -53,6 +53,21 @@ void Painter::set_opacity(float opacity) {
   painter_.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
 }
 
+void Painter::blit(QPointF at, const QImage& pixels) {
+  painter_.save();
+  painter_.setClipping(false);
+  painter_.setOpacity(1);
+  const QTransform& device = painter_.deviceTransform();
+  const QPointF corner = device.map(at);
+  const bool whole_pixels =
+      device.type() <= QTransform::TxScale && device.m11() == pixels.devicePixelRatio() &&
+      device.m22() == pixels.devicePixelRatio() && corner.x() == std::round(corner.x()) &&
+      corner.y() == std::round(corner.y());
+  if (whole_pixels) painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter_.drawImage(at, pixels);
+  painter_.restore();
+}
+
 QBrush Painter::brush(const Fill& background, const QRectF& rect) const {
   if (!background.gradient) return QBrush(to_qcolor(background.color));
   const LinearGradient& g = *background.gradient;

@@ -308,12 +308,7 @@ void Window::paint_layered(const CachedView& entry, Bounds placed,
     paint();
   }
   painter_ = target;
-  QPainter& qpainter = target->qpainter();
-  qpainter.save();
-  qpainter.setClipping(false);
-  qpainter.setOpacity(1);
-  qpainter.drawImage(QPointF(extent.origin.x, extent.origin.y), layer.pixels);
-  qpainter.restore();
+  target->blit(QPointF(extent.origin.x, extent.origin.y), layer.pixels);
 }
 
 void Window::defer_draw(AnyElement element, int priority) {

@@ -51,8 +51,8 @@ class TimerAwait {
 template <typename R>
 class BackgroundRun {
  public:
-  BackgroundRun(BackgroundExecutor& pool, std::move_only_function<R()> job)
-      : pool_(&pool), job_(std::move(job)) {}
+  BackgroundRun(BackgroundExecutor& pool, std::move_only_function<R()> job, Lane lane)
+      : pool_(&pool), job_(std::move(job)), lane_(lane) {}
   BackgroundRun(BackgroundRun&&) noexcept = default;
   BackgroundRun& operator=(BackgroundRun&&) = delete;
   ~BackgroundRun() {
@@ -71,7 +71,8 @@ class BackgroundRun {
             slot->value.emplace(job());
           }
           waker.wake();
-        });
+        },
+        lane_);
   }
   R await_resume() {
     if constexpr (!std::is_void_v<R>) return std::move(*slot_->value);
@@ -85,6 +86,7 @@ class BackgroundRun {
   };
   BackgroundExecutor* pool_;
   std::move_only_function<R()> job_;
+  Lane lane_;
   std::shared_ptr<Slot> slot_;
 };
 
@@ -97,19 +99,25 @@ class Background {
  public:
   explicit Background(detail::AppState& state) : state_(&state) {}
 
-  // Awaitable inside a task: runs `job()` on a pool thread, resumes with its value.
+  // Awaitable inside a task: runs `job()` on a thread of `lane` (see `Lane`), resumes with
+  // its value.
   template <typename F>
-  auto run(F job) {
-    return detail::BackgroundRun<std::invoke_result_t<F&>>(state_->background(), std::move(job));
+  auto run(F job, Lane lane = GENERAL_LANE) {
+    return detail::BackgroundRun<std::invoke_result_t<F&>>(state_->background(), std::move(job),
+                                                           lane);
   }
 
-  // A task of its own that runs `job()` on a pool thread: store it, await it or detach it.
+  // A task of its own that runs `job()` on a thread of `lane`: store it, await it or detach it.
   template <typename F>
-  Task<std::invoke_result_t<F&>> spawn(F job);
+  Task<std::invoke_result_t<F&>> spawn(F job, Lane lane = GENERAL_LANE);
 
-  // Jobs queued or running, and the threads of the pool.
+  // Jobs queued or running, the threads of the executor, and the most jobs that ran at once
+  // in a lane.
   std::size_t busy() const { return state_->background().busy(); }
   std::size_t threads() const { return state_->background().threads(); }
+  std::size_t most_running(const Lane& lane) const {
+    return state_->background().most_running(lane.name);
+  }
 
  private:
   detail::AppState* state_;
@@ -479,11 +487,11 @@ Task<T> AppContext::spawn(Task<T> task) {
 }
 
 template <typename F>
-Task<std::invoke_result_t<F&>> Background::spawn(F job) {
-  auto run = [](Background background, F job) -> Task<std::invoke_result_t<F&>> {
-    co_return co_await background.run(std::move(job));
+Task<std::invoke_result_t<F&>> Background::spawn(F job, Lane lane) {
+  auto run = [](Background background, F job, Lane lane) -> Task<std::invoke_result_t<F&>> {
+    co_return co_await background.run(std::move(job), lane);
   };
-  return AppContext(*state_).spawn(run(*this, std::move(job)));
+  return AppContext(*state_).spawn(run(*this, std::move(job), lane));
 }
 
 template <typename T>

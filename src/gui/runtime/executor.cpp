@@ -1,12 +1,13 @@
 #include "gui/runtime/executor.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace halcyra::gui {
 
 namespace {
-// Threads beyond this many leave after being idle for a while.
-constexpr std::size_t KEPT_THREADS = 4;
+// An idle worker leaves after this long.
 constexpr auto IDLE_EXIT = std::chrono::seconds(10);
 }  // namespace
 
@@ -72,14 +73,17 @@ BackgroundExecutor::BackgroundExecutor(std::function<void()> job_done)
     : job_done_(std::move(job_done)) {}
 
 BackgroundExecutor::~BackgroundExecutor() {
-  std::deque<Job> dropped;
+  std::vector<std::deque<Job>> dropped;
   std::list<Worker> workers;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    dropped.swap(jobs_);
+    for (auto& [name, queue] : queues_) {
+      dropped.push_back(std::move(queue->jobs));
+      queue->jobs.clear();
+      queue->work.notify_all();
+    }
   }
-  work_.notify_all();
   dropped.clear();
   {
     std::lock_guard lock(mutex_);
@@ -88,20 +92,28 @@ BackgroundExecutor::~BackgroundExecutor() {
   for (auto& worker : workers) worker.thread.join();
 }
 
-void BackgroundExecutor::submit(Job job) {
+void BackgroundExecutor::submit(Job job, const Lane& lane) {
   std::list<Worker> finished;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
-    jobs_.push_back(std::move(job));
-    reap_locked(finished);
-    if (jobs_.size() > idle_) {
-      Worker& worker = workers_.emplace_back();
-      ++live_;
-      worker.thread = std::thread([this, self = &worker] { run(self); });
+    auto it = queues_.find(lane.name);
+    if (it == queues_.end()) {
+      auto queue = std::make_unique<Queue>();
+      queue->workers = std::max<std::size_t>(lane.workers, 1);
+      it = queues_.emplace(std::string(lane.name), std::move(queue)).first;
     }
+    Queue& queue = *it->second;
+    queue.jobs.push_back(std::move(job));
+    reap_locked(finished);
+    if (queue.jobs.size() > queue.idle && queue.live < queue.workers) {
+      Worker& worker = workers_.emplace_back();
+      ++queue.live;
+      ++live_;
+      worker.thread = std::thread([this, self = &worker, q = &queue] { run(self, q); });
+    }
+    queue.work.notify_one();
   }
-  work_.notify_one();
   for (auto& worker : finished) worker.thread.join();
 }
 
@@ -115,7 +127,9 @@ void BackgroundExecutor::reap_locked(std::list<Worker>& out) {
 
 std::size_t BackgroundExecutor::busy() const {
   std::lock_guard lock(mutex_);
-  return jobs_.size() + running_;
+  std::size_t n = 0;
+  for (const auto& [name, queue] : queues_) n += queue->jobs.size() + queue->running;
+  return n;
 }
 
 std::size_t BackgroundExecutor::threads() const {
@@ -123,31 +137,35 @@ std::size_t BackgroundExecutor::threads() const {
   return live_;
 }
 
-void BackgroundExecutor::run(Worker* self) {
+std::size_t BackgroundExecutor::most_running(std::string_view lane) const {
+  std::lock_guard lock(mutex_);
+  auto it = queues_.find(lane);
+  return it == queues_.end() ? 0 : it->second->most_running;
+}
+
+void BackgroundExecutor::run(Worker* self, Queue* queue) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ++idle_;
-    const bool woken = work_.wait_for(lock, IDLE_EXIT, [&] { return stopping_ || !jobs_.empty(); });
-    --idle_;
-    if (stopping_) break;
-    if (!woken) {
-      if (live_ > KEPT_THREADS) break;
-      continue;
-    }
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
-    ++running_;
+    ++queue->idle;
+    const bool woken =
+        queue->work.wait_for(lock, IDLE_EXIT, [&] { return stopping_ || !queue->jobs.empty(); });
+    --queue->idle;
+    if (stopping_ || !woken) break;
+    Job job = std::move(queue->jobs.front());
+    queue->jobs.pop_front();
+    queue->most_running = std::max(queue->most_running, ++queue->running);
     lock.unlock();
     job();
     job = nullptr;
     lock.lock();
-    --running_;
+    --queue->running;
     if (job_done_) {
       lock.unlock();
       job_done_();
       lock.lock();
     }
   }
+  --queue->live;
   --live_;
   self->finished = true;
 }

@@ -1,15 +1,19 @@
 #pragma once
 // The two executors of an application. The foreground queue runs closures on the main
-// thread in the order they were posted; the background executor runs blocking work on a
-// pool of threads that grows whenever every thread is busy, so a job never waits behind
-// others that block.
+// thread in the order they were posted; the background executor runs blocking work on
+// bounded lanes of threads. A job waits only behind jobs of its own lane, so blocking work
+// of one kind (many logo downloads) never holds up another (a song lookup).
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace halcyra::gui {
@@ -46,6 +50,17 @@ class ForegroundQueue {
   bool closed_ = false;
 };
 
+// A queue of the background executor with workers of its own: its jobs run in the order
+// they were submitted, at most `workers` at a time, the rest waiting. Lanes are told apart
+// by name; the first submission to a name fixes its worker count.
+struct Lane {
+  std::string_view name;
+  std::size_t workers;
+};
+
+// Short blocking jobs that a user waits for (lookups, artwork, file reads).
+inline constexpr Lane GENERAL_LANE{"general", 3};
+
 class BackgroundExecutor {
  public:
   using Job = std::move_only_function<void()>;
@@ -57,30 +72,40 @@ class BackgroundExecutor {
   BackgroundExecutor(const BackgroundExecutor&) = delete;
   BackgroundExecutor& operator=(const BackgroundExecutor&) = delete;
 
-  // Any thread. Starts a new thread when no idle one can take the job.
-  void submit(Job job);
+  // Any thread. Starts a worker of the lane when none is idle and the lane has fewer than
+  // its `workers`; otherwise the job waits in the lane's queue. Workers leave after being
+  // idle for a while, so threads never outnumber the sum of the lanes' workers.
+  void submit(Job job, const Lane& lane = GENERAL_LANE);
 
-  // Jobs queued or running.
+  // Jobs queued or running, in every lane.
   std::size_t busy() const;
   // Threads alive now, idle ones included.
   std::size_t threads() const;
+  // The most jobs that ran at once in the lane so far.
+  std::size_t most_running(std::string_view lane) const;
 
  private:
+  struct Queue {
+    std::size_t workers = 0;
+    std::deque<Job> jobs;
+    std::condition_variable work;
+    std::size_t live = 0;
+    std::size_t idle = 0;
+    std::size_t running = 0;
+    std::size_t most_running = 0;
+  };
   struct Worker {
     std::thread thread;
     bool finished = false;
   };
-  void run(Worker* self);
+  void run(Worker* self, Queue* queue);
   void reap_locked(std::list<Worker>& out);
 
   std::function<void()> job_done_;
   mutable std::mutex mutex_;
-  std::condition_variable work_;
-  std::deque<Job> jobs_;
+  std::map<std::string, std::unique_ptr<Queue>, std::less<>> queues_;
   std::list<Worker> workers_;
   std::size_t live_ = 0;
-  std::size_t idle_ = 0;
-  std::size_t running_ = 0;
   bool stopping_ = false;
 };
 

@@ -132,7 +132,7 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
                          .hover([hover_bg](gui::StyleEdit s) { s.bg(hover_bg); })
                          .on_click(std::move(select))
                          .on_mouse_down(gui::MouseButton::Right, std::move(open_menu))
-                         .child(widgets::station_logo(station, theme, 30, 8, cx))
+                         .child(widgets::station_logo(station, theme, 30, 8, cx, in_view))
                          .child(gui::div()
                                     .flex_1()
                                     .min_w(0)

@@ -11,6 +11,7 @@
 #include "gui/elements/style.h"
 #include "gui/elements/text_leaf.h"
 #include "gui/elements/view.h"
+#include "images/images.h"
 #include "settings/settings.h"
 #include "text/text.h"
 #include "ui/station_list/sections.h"
@@ -115,10 +116,10 @@ StationList StationList::create(gui::Entity<player::RadioPlayer> player,
 
   list.ticker =
       cx.spawn([](gui::WeakEntity<StationList> self, gui::AppContext acx) -> gui::Task<void> {
-        while (self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
-          l.update_visible_rows(lcx);
+        while (auto laid_out = self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
+          return l.update_visible_rows(lcx);
         }))
-          co_await acx.timer(VISIBLE_ROWS_INTERVAL);
+          co_await acx.timer(*laid_out ? VISIBLE_ROWS_INTERVAL : LAYOUT_WAIT);
       });
   return list;
 }
@@ -131,7 +132,7 @@ void StationList::search_changed(gui::Context<StationList>& cx) {
       cx, [&](settings::Settings& settings) { settings.search_query = std::move(text); });
 }
 
-void StationList::update_visible_rows(gui::Context<StationList>& cx) {
+bool StationList::update_visible_rows(gui::Context<StationList>& cx) {
   const gui::ScrollHandle& handle = scroll_area.handle;
   if (scroll_area.changed_since_render()) cx.notify();
   const gui::Bounds list = handle.bounds();
@@ -142,9 +143,18 @@ void StationList::update_visible_rows(gui::Context<StationList>& cx) {
     const std::optional<gui::Bounds> child = handle.bounds_for_child(i);
     if (rows[i] && child && child->bottom() > top && child->top() < bottom) visible.insert(rows[i]);
   }
+  // Rows ask for their logos only while in view, so they render again when the set changes.
+  if (visible != monitor.read(cx).visible) {
+    std::unordered_set<std::string_view> logos;
+    for (const station::Station* station : visible)
+      if (station->logo) logos.insert(*station->logo);
+    images::keep_logo_loads(logos, cx);
+    cx.notify();
+  }
   monitor.update(cx, [&](monitor::StationMonitor& m, gui::Context<monitor::StationMonitor>&) {
     m.visible = std::move(visible);
   });
+  return rows.empty() || handle.bounds_for_child(0).has_value();
 }
 
 gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationList>& cx) {

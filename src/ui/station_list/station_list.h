@@ -37,6 +37,8 @@ using EqualizerSlots = std::shared_ptr<std::vector<gui::Bounds>>;
 inline constexpr std::string_view SEARCH_PLACEHOLDER = "Search stations or countries";
 // How often the monitor learns which stations are on screen.
 inline constexpr std::chrono::milliseconds VISIBLE_ROWS_INTERVAL{250};
+// How soon the visible rows are looked at again while the list has not been laid out.
+inline constexpr std::chrono::milliseconds LAYOUT_WAIT{16};
 
 // The player's current station while it plays, else null.
 const station::Station* playing_station(const player::RadioPlayer& player);
@@ -58,8 +60,10 @@ class StationList {
   gui::AnyElement render(gui::Window& window, gui::Context<StationList>& cx);
 
   // Tells the monitor (without notifying it) which stations have a row overlapping the
-  // list's visible area; notifies the list when it was scrolled since its last render.
-  void update_visible_rows(gui::Context<StationList>& cx);
+  // list's visible area; notifies the list when it was scrolled since its last render or
+  // when that set changed, and drops the queued logo loads of rows gone out of view. False
+  // while the list has not been laid out yet.
+  bool update_visible_rows(gui::Context<StationList>& cx);
 
   // One station row listed under `section_title`.
   gui::AnyElement row(const station::Station& station, std::string_view section_title,

@@ -45,9 +45,10 @@ gui::AnimationElement spinner(gui::ElementId id, gui::Hsla color, float size) {
 }
 
 gui::Div station_logo(const station::Station& station, const theme::Theme& theme, float size,
-                      float radius, gui::AppContext& cx) {
+                      float radius, gui::AppContext& cx, bool load) {
   std::optional<images::Loaded> logo;
-  if (station.logo) logo = images::get(*station.logo, false, cx);
+  if (station.logo)
+    logo = load ? images::get(*station.logo, false, cx) : images::peek(*station.logo, cx);
   gui::Div box = gui::div()
                      .size(size)
                      .flex_none()

@@ -30,9 +30,10 @@ gui::AnimationElement spinner(gui::ElementId id, gui::Hsla color, float size);
 float spinner_rotation(float progress);
 
 // A size × size box with the station's logo (flattened onto white), or the antenna icon
-// while there is none: no logo address, still loading or failed.
+// while there is none: no logo address, still loading or failed. With `load` false, a logo
+// not loaded yet is not asked for (a row out of view).
 gui::Div station_logo(const station::Station& station, const theme::Theme& theme, float size,
-                      float radius, gui::AppContext& cx);
+                      float radius, gui::AppContext& cx, bool load = true);
 
 // Paints a rounded bar per level standing on the bottom of `bounds`, 3.5 apart, each as high
 // as its level (clamped to 0..1) allows above a floor of 12 % of the height.

@@ -1,9 +1,12 @@
 // Painting, checked by pixel probes on offscreen frames.
 
+#include "gui/elements/paint.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numbers>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "gui/elements/deferred.h"
 #include "gui/elements/div.h"
 #include "gui/elements/image.h"
+#include "gui/elements/render_store.h"
 #include "gui/elements/svg.h"
 #include "gui/testing/testing.h"
 #include "test_assets.h"
@@ -298,6 +302,44 @@ TEST(Paint, SnapshotsAreWrittenAsPng) {
   std::filesystem::remove(path);
   EXPECT_EQ(read.width(), 40);
   EXPECT_TRUE(is(read.pixelColor(39, 39), 255, 0, 0));
+}
+
+// A layer copied onto a frame gives the pixels that a smoothing painter gives, at whole
+// and at fractional positions and at a device scale of 1 and 2.
+TEST(Paint, BlitGivesTheSmoothPaintersPixels) {
+  struct Case {
+    qreal scale;
+    QPointF at;
+  };
+  for (const Case c : {Case{1, {7, 3}}, Case{1, {7.5, 3.25}}, Case{2, {7, 3}}, Case{2, {7.5, 3}},
+                       Case{2, {7.25, 3.75}}}) {
+    QImage layer(QSize(40, 30) * c.scale, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(c.scale);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < layer.height(); ++y)
+      for (int x = 0; x < layer.width(); ++x) {
+        seed = seed * 1664525 + 1013904223;
+        const int a = int(seed >> 24), v = int((seed >> 8) & 0xff) * a / 255;
+        layer.setPixel(x, y, qRgba(v, (v * 3) % (a + 1), a - v / 2 > 0 ? a - v / 2 : 0, a));
+      }
+    auto frame = [&](bool through_blit) {
+      QImage target(QSize(60, 50) * c.scale, QImage::Format_ARGB32_Premultiplied);
+      target.setDevicePixelRatio(c.scale);
+      target.fill(QColor(30, 120, 200));
+      QPainter qpainter(&target);
+      RenderStore store;
+      Painter painter(qpainter, store, float(c.scale));
+      if (through_blit) {
+        painter.blit(c.at, layer);
+      } else {
+        qpainter.drawImage(c.at, layer);
+      }
+      qpainter.end();
+      return target;
+    };
+    EXPECT_EQ(frame(true), frame(false))
+        << "scale " << c.scale << " at " << c.at.x() << ", " << c.at.y();
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "gui/testing/test_app.h"
 
@@ -70,30 +73,56 @@ TEST(Background, DroppedTaskDiscardsTheResultOfItsRunningJob) {
   EXPECT_EQ(app.cx().background().busy(), 0u);
 }
 
-// Twenty jobs that block until all twenty are running at once: only a pool that grows
-// instead of queueing them behind each other lets every one of them see the others.
-TEST(Background, PoolGrowsSoBlockingJobsDoNotWaitForEachOther) {
+// Jobs that hold their worker until released: a lane of two never runs more than two of
+// them at once, and the rest still run, in turn.
+TEST(Background, LaneRunsAtMostItsWorkersAtOnce) {
   TestApp app;
-  constexpr int JOBS = 20;
+  constexpr Lane PAIR{"pair", 2};
+  constexpr int JOBS = 12;
   std::mutex mutex;
-  std::condition_variable all_in;
+  std::condition_variable changed;
   int running = 0;
-  int met = 0;
+  int most = 0;
+  int done = 0;
   std::vector<Task<void>> tasks;
   for (int i = 0; i < JOBS; ++i) {
-    tasks.push_back(app.cx().spawn([&](AppContext cx) -> Task<void> {
-      auto job = [&] {
-        std::unique_lock lock(mutex);
-        ++running;
-        all_in.notify_all();
-        return all_in.wait_for(lock, 10s, [&] { return running == JOBS; });
-      };
-      if (co_await cx.background().run(std::move(job))) ++met;
-    }));
+    tasks.push_back(app.cx().background().spawn(
+        [&] {
+          std::unique_lock lock(mutex);
+          most = std::max(most, ++running);
+          changed.notify_all();
+          // Gives a third job the chance to start, were the lane unbounded.
+          changed.wait_for(lock, 20ms, [&] { return running > 2; });
+          --running;
+          ++done;
+        },
+        PAIR));
   }
   app.run_until_parked();
-  EXPECT_EQ(met, JOBS);
-  EXPECT_GE(app.cx().background().threads(), static_cast<std::size_t>(JOBS));
+  EXPECT_EQ(done, JOBS);
+  EXPECT_EQ(most, 2);
+  EXPECT_EQ(app.cx().background().most_running(PAIR), 2u);
+  EXPECT_LE(app.cx().background().threads(), 2u);
+}
+
+// Every worker of one lane blocks until a job of another lane has run: lanes do not wait
+// for each other.
+TEST(Background, BlockedLaneDoesNotHoldUpAnother) {
+  TestApp app;
+  constexpr Lane SLOW{"slow", 2};
+  std::promise<void> other_ran;
+  auto gate = other_ran.get_future().share();
+  std::atomic<int> released = 0;
+  std::vector<Task<void>> tasks;
+  for (int i = 0; i < 4; ++i)
+    tasks.push_back(app.cx().background().spawn(
+        [&released, gate] {
+          if (gate.wait_for(10s) == std::future_status::ready) ++released;
+        },
+        SLOW));
+  tasks.push_back(app.cx().background().spawn([&] { other_ran.set_value(); }));
+  app.run_until_parked();
+  EXPECT_EQ(released, 4);
 }
 
 TEST(Background, SpawnedJobCanBeDetached) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "list_fixture.h"
@@ -290,6 +292,43 @@ TEST_F(StationListTest, APressOutsideTheMenuClosesItAndStillReachesTheRowsBeneat
   settle();
   EXPECT_FALSE(state().context_menu);
   EXPECT_EQ(tab->read(app.cx()).chosen, (Rows{default_favorites().front()}));
+}
+
+// Only the rows in view ask for their logos; scrolled away, the others ask for theirs.
+TEST_F(StationListTest, OnlyRowsInViewLoadTheirLogos) {
+  test_support::TempDir cache;
+  test_support::ScopedEnv cache_home{"XDG_CACHE_HOME", cache.path().string()};
+  // Every load fails at once, which is all this test needs of it.
+  test_support::ScopedEnv proxy{"ALL_PROXY", "http://127.0.0.1:9"};
+  app.cx().default_global<images::Images>().entries.clear();
+  auto asked = [&] {
+    std::set<std::string_view> urls;
+    for (const auto& [url, entry] : app.cx().global<images::Images>().entries) urls.insert(url);
+    return urls;
+  };
+  auto logos_in_view = [&] {
+    std::set<std::string_view> urls;
+    for (const station::Station* s : state().monitor.read(app.cx()).visible)
+      if (s->logo) urls.insert(*s->logo);
+    return urls;
+  };
+  open();
+  settle(VISIBLE_ROWS_INTERVAL);
+  settle();
+  const std::set<std::string_view> first = logos_in_view();
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), state().rows.size());
+  EXPECT_EQ(asked(), first);
+
+  scroll.set_offset({0, -2000});
+  settle(VISIBLE_ROWS_INTERVAL);
+  settle();
+  const std::set<std::string_view> second = logos_in_view();
+  ASSERT_FALSE(second.empty());
+  std::set<std::string_view> both = first;
+  both.insert(second.begin(), second.end());
+  EXPECT_GT(both.size(), first.size());
+  EXPECT_EQ(asked(), both);
 }
 
 }  // namespace
