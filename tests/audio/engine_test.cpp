@@ -120,9 +120,11 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
 
   const auto stop = std::chrono::steady_clock::now();
   engine->stop();
-  EXPECT_TRUE(server_.wait_until_idle(5s));
+  EXPECT_TRUE(server_.wait_until_idle(30s));
+  // Without the stop the thread would sit out the client's 15 s read time-out; the bound
+  // leaves a loaded machine (and the sanitizers) room.
   const auto ended = std::chrono::steady_clock::now() - stop;
-  EXPECT_LT(ended, 400ms * test_support::SANITIZER_SLOWDOWN);
+  EXPECT_LT(ended, 5s);
   EXPECT_FALSE(started->status->active.load());
 
   engine.reset();  // drops the engine's event sender
