@@ -315,11 +315,11 @@ TEST(Paint, BlitGivesTheSmoothPaintersPixels) {
                        Case{2, {7.25, 3.75}}}) {
     QImage layer(QSize(40, 30) * c.scale, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(c.scale);
-    std::uint32_t seed = 12345;
+    std::uint32_t noise = 12345;
     for (int y = 0; y < layer.height(); ++y)
       for (int x = 0; x < layer.width(); ++x) {
-        seed = seed * 1664525 + 1013904223;
-        const int a = int(seed >> 24), v = int((seed >> 8) & 0xff) * a / 255;
+        noise = noise * 1664525 + 1013904223;
+        const int a = int(noise >> 24), v = int((noise >> 8) & 0xff) * a / 255;
         layer.setPixel(x, y, qRgba(v, (v * 3) % (a + 1), a - v / 2 > 0 ? a - v / 2 : 0, a));
       }
     auto frame = [&](bool through_blit) {
