@@ -168,8 +168,12 @@ TEST(PlayMode, ServerTitlesArePrintedWithoutControlCharacters) {
   const std::string shown =
       "title: Evil\xEF\xBF\xBD"
       "ended\xEF\xBF\xBDplaying: false\xEF\xBF\xBD[2J";
+  // Whether the few hundred milliseconds of audio reach the device before the failure is the
+  // machine's timing, so an "audio after " line may stand between them.
+  std::vector<std::string> texts = run.texts();
+  std::erase_if(texts, [](const std::string& line) { return line.starts_with("audio after "); });
   const std::vector<std::string> expected = {shown, shown, "failed: Reading stream."};
-  EXPECT_EQ(run.texts(), expected) << describe(run);
+  EXPECT_EQ(texts, expected) << describe(run);
 }
 
 TEST(PlayMode, StartProblemsGoToStandardErrorWithAFailureStatus) {
