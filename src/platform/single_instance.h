@@ -10,7 +10,6 @@
 namespace halcyra::platform {
 
 inline constexpr std::string_view INSTANCE_NAME = "app.halcyra.Halcyra";
-inline constexpr std::string_view MPRIS_INSTANCE_PREFIX = "org.mpris.MediaPlayer2.halcyra.instance";
 
 enum class InstanceClaim {
   Owned,  // this process holds INSTANCE_NAME until it ends
@@ -21,7 +20,7 @@ enum class InstanceClaim {
 // Requests INSTANCE_NAME without queueing for it and without letting it be taken over.
 InstanceClaim claim_instance_name();
 
-// Calls Raise on the MPRIS name of the process that holds INSTANCE_NAME, waiting up to
+// Calls Raise on the MPRIS player of the process that holds INSTANCE_NAME, waiting up to
 // `timeout` for that name to appear (the owner may still be starting). True when the
 // owner answered.
 bool raise_instance_owner(std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -15,13 +15,14 @@
 #include <utility>
 
 #include "logging/logging.h"
+#include "player/mpris_protocol.h"
 
 namespace halcyra::player {
 
 namespace {
 
-const QString OBJECT_PATH = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString ROOT = QStringLiteral("org.mpris.MediaPlayer2");
+const QString OBJECT_PATH = QLatin1String(MPRIS_OBJECT_PATH);
+const QString ROOT = QLatin1String(MPRIS_ROOT_INTERFACE);
 const QString PLAYER = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
 // One entry that is always the current one.
@@ -135,7 +136,7 @@ struct Shared {
   }
 };
 
-// The object at "/org/mpris/MediaPlayer2"; lives on the bridge's thread, where Qt delivers
+// The object at MPRIS_OBJECT_PATH; lives on the bridge's thread, where Qt delivers
 // every call to it.
 class Service final : public QDBusVirtualObject {
  public:
@@ -258,13 +259,8 @@ std::unique_ptr<MprisBridge> MprisBridge::connect(std::string_view instance,
   auto impl = std::make_unique<Impl>();
   impl->shared->handlers = std::move(handlers);
   impl->connection_name = QStringLiteral("halcyra-mpris-%1").arg(++connections);
-  impl->service_name = ROOT + QLatin1Char('.') + qstring(instance);
-  // The address is read afresh on every connect: libdbus keeps the first one it looked up.
-  const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-  impl->connection =
-      address.isEmpty()
-          ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, impl->connection_name)
-          : QDBusConnection::connectToBus(address, impl->connection_name);
+  impl->service_name = mpris_service_name(instance);
+  impl->connection = connect_session_bus(impl->connection_name);
   if (!impl->connection->isConnected()) {
     logging::logger<"halcyra::player">().info(
         "no Now Playing bridge: no session bus ({})",

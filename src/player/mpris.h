@@ -1,7 +1,7 @@
 #pragma once
 // The Now Playing bridge of this platform: an MPRIS2 media player on the session bus under
-// "org.mpris.MediaPlayer2.<instance>" at "/org/mpris/MediaPlayer2", answered on a thread
-// of its own so that clients never wait for the main thread. A live stream has no
+// the names of mpris_protocol.h, answered on a thread of its own so that clients never wait
+// for the main thread. A live stream has no
 // position: seeking is refused by CanSeek, and Seek and SetPosition change nothing.
 
 #include <memory>

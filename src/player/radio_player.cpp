@@ -8,6 +8,7 @@
 #include "error/fatal.h"
 #include "gui/runtime/channel.h"
 #include "player/mpris.h"
+#include "player/mpris_protocol.h"
 #include "settings/settings.h"
 
 namespace halcyra::player {
@@ -110,9 +111,8 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
         .raise = [main = cx.main_thread()] { main.post(run_raise_handler); },
         .volume = [sender = std::move(volumes.first)](float volume) { sender.send(volume); },
     };
-    auto media = backends.bridge ? backends.bridge("halcyra.instance" + std::to_string(getpid()),
-                                                   std::move(handlers))
-                                 : nullptr;
+    auto media =
+        backends.bridge ? backends.bridge(mpris_instance(getpid()), std::move(handlers)) : nullptr;
 
     const settings::Settings& saved = cx.global<settings::Settings>();
     auto engine = backends.engine(std::move(events.first));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "player/mpris_protocol.h"
 #include "support/dbus_session.h"
 #include "support/mpris_instance.h"
 #include "support/process.h"
@@ -45,7 +46,7 @@ TEST(SingleStart, APlayRunNeverRaisesTheRunningInstance) {
 }
 
 std::string mpris_name(pid_t pid) {
-  return std::string(platform::MPRIS_INSTANCE_PREFIX) + std::to_string(pid);
+  return player::mpris_service_name(player::mpris_instance(pid)).toStdString();
 }
 
 TEST(SingleStart, WithNobodyToRaiseTheWindowApplicationRunsAndASecondStartRaisesIt) {

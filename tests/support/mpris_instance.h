@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for a running instance of the program: a child process that owns the
 // program's instance name and an MPRIS instance name on the session bus and answers Raise.
-// Header only; link Qt6::DBus.
+// Header only; link halcyra_platform.
 //
 //   RunningInstance first;             // under a private session bus
 //   ASSERT_TRUE(first.ready());
@@ -20,6 +20,7 @@
 #include <chrono>
 
 #include "platform/single_instance.h"
+#include "player/mpris_protocol.h"
 
 namespace halcyra::test_support {
 
@@ -82,12 +83,11 @@ class RunningInstance {
     char name[] = "running-instance";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = player::connect_session_bus(QStringLiteral("running-instance"));
     RaiseTarget target(raised);
     bool ok = platform::claim_instance_name() == platform::InstanceClaim::Owned &&
-              bus.registerVirtualObject("/org/mpris/MediaPlayer2", &target) &&
-              bus.registerService(QString::fromUtf8(platform::MPRIS_INSTANCE_PREFIX.data()) +
-                                  QString::number(::getpid()));
+              bus.registerVirtualObject(player::MPRIS_OBJECT_PATH, &target) &&
+              bus.registerService(player::mpris_service_name(player::mpris_instance(::getpid())));
     [[maybe_unused]] auto written = ::write(ready, ok ? "1" : "0", 1);
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);
     app.exec();
