@@ -13,7 +13,7 @@ namespace halcyra::shell {
 
 namespace {
 
-using gui::MenuItem;
+using gui::desktop::MenuItem;
 
 template <typename A, typename... Args>
 MenuItem item(std::string title, Args&&... args) {
@@ -54,7 +54,7 @@ std::vector<MenuItem> theme_menu(std::span<const theme::BundledTheme> themes) {
 
 // The desktop has no Services menu and no other applications to hide or show again, so
 // those items are left out.
-std::vector<gui::Menu> app_menus() {
+std::vector<gui::desktop::Menu> app_menus() {
   using namespace app;
   return {
       {"Halcyra",
@@ -85,7 +85,7 @@ std::vector<gui::Menu> app_menus() {
 }
 
 void set_menus(gui::AppContext& cx) {
-  platform::imp::set_main_menu(cx, std::make_unique<gui::MenuSet>(
+  platform::imp::set_main_menu(cx, std::make_unique<gui::desktop::MenuSet>(
                                        app_menus(), gui::dispatcher(cx).keymap(),
                                        [cx](const gui::Action& action) { dispatch(cx, action); }));
 }

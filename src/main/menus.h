@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "gui/input/menu.h"
+#include "gui/desktop/menu.h"
 #include "gui/runtime/context.h"
 #include "theme/bundled.h"
 
 namespace halcyra::shell {
 
 // One item per ratio ("4:3", "√2", "Golden"), choosing it.
-std::vector<gui::MenuItem> aspect_ratio_menu();
+std::vector<gui::desktop::MenuItem> aspect_ratio_menu();
 // One item per theme in list order, a separator where light themes give way to dark ones.
-std::vector<gui::MenuItem> theme_menu(std::span<const theme::BundledTheme> themes);
+std::vector<gui::desktop::MenuItem> theme_menu(std::span<const theme::BundledTheme> themes);
 // "Halcyra" and "Window", in this order.
-std::vector<gui::Menu> app_menus();
+std::vector<gui::desktop::Menu> app_menus();
 
 // Installs the menus, showing the keystrokes bound so far; their items dispatch through the
 // main window's focus path (the application's handlers alone while there is none).

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "gui/input/appearance.h"
-#include "gui/input/menu.h"
-#include "gui/input/open_url.h"
+#include "gui/desktop/appearance.h"
+#include "gui/desktop/menu.h"
+#include "gui/desktop/open_url.h"
 #include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "version/version.h"
@@ -14,7 +14,7 @@ namespace halcyra::platform::imp {
 namespace {
 
 struct MainMenu {
-  std::unique_ptr<gui::MenuSet> menus;
+  std::unique_ptr<gui::desktop::MenuSet> menus;
 };
 
 bool has_widgets_application() {
@@ -24,20 +24,20 @@ bool has_widgets_application() {
 }  // namespace
 
 void set_dark_appearance(bool dark) {
-  if (has_widgets_application()) gui::set_dark_appearance(dark);
+  if (has_widgets_application()) gui::desktop::set_dark_appearance(dark);
 }
 
 void show_about_panel(gui::AppContext& cx) {
   if (!has_widgets_application()) return;
   gui::PlatformWindow* window = main_window(cx);
-  gui::show_about_dialog("Halcyra", VERSION, window ? &window->qwindow() : nullptr);
+  gui::desktop::show_about_dialog("Halcyra", VERSION, window ? &window->qwindow() : nullptr);
 }
 
-void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::MenuSet> menus) {
+void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::desktop::MenuSet> menus) {
   cx.set_global(MainMenu{std::move(menus)});
 }
 
-gui::MenuSet* main_menu(const gui::AppContext& cx) {
+gui::desktop::MenuSet* main_menu(const gui::AppContext& cx) {
   const auto* menu = cx.try_global<MainMenu>();
   return menu ? menu->menus.get() : nullptr;
 }
@@ -48,7 +48,7 @@ void set_menu_checkmarks(const gui::AppContext& cx, const std::vector<std::strin
 }
 
 gui::Task<bool> is_spotify_installed(gui::AppContext& cx) {
-  return gui::has_url_scheme_handler(cx, "spotify");
+  return gui::desktop::has_url_scheme_handler(cx, "spotify");
 }
 
 }  // namespace halcyra::platform::imp

@@ -10,7 +10,7 @@
 #include "gui/runtime/context.h"
 #include "gui/runtime/task.h"
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 class MenuSet;
 }
 
@@ -23,9 +23,9 @@ void set_dark_appearance(bool dark);
 void show_about_panel(gui::AppContext& cx);
 
 // Makes `menus` the application's menus, replacing earlier ones.
-void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::MenuSet> menus);
+void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::desktop::MenuSet> menus);
 // The application's menus, or null.
-gui::MenuSet* main_menu(const gui::AppContext& cx);
+gui::desktop::MenuSet* main_menu(const gui::AppContext& cx);
 // Items titled as an entry of `on` get a checkmark, those titled as one of `off` (and not of
 // `on`) lose it, in every menu and submenu; nothing without menus.
 void set_menu_checkmarks(const gui::AppContext& cx, const std::vector<std::string>& on,

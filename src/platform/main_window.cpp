@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/input/menu.h"
+#include "gui/desktop/menu.h"
 #include "gui/windows/window_host_qt.h"
 #include "platform/desktop.h"
 
@@ -93,7 +93,7 @@ void popup_menus(gui::AppContext& cx, gui::Point at) {
   if (!main_window(cx)) return;
   after_update(cx, [at](gui::AppContext& cx) {
     auto* window = main_window(cx);
-    gui::MenuSet* menus = main_menu(cx);
+    gui::desktop::MenuSet* menus = main_menu(cx);
     if (!window || !menus) return;
     // The server's origin: Qt's own may be stale under a reparenting window manager.
     const gui::Point global = window->to_screen(at);

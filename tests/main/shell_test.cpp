@@ -13,8 +13,8 @@
 #include <map>
 
 #include "app/actions.h"
+#include "gui/desktop/appearance.h"
 #include "gui/elements/div.h"
-#include "gui/input/appearance.h"
 #include "gui/input/dispatch.h"
 #include "gui/testing/test_app.h"
 #include "gui/windows/window_host_qt.h"
@@ -263,8 +263,8 @@ TEST_F(Shell, MenusHoldTheirItemsInOrderWithTheBoundKeystrokes) {
 TEST(ThemeMenu, SeparatesLightFromDarkThemesOnlyWhereTheyChange) {
   auto layout = [](std::span<const theme::BundledTheme> themes) {
     std::string out;
-    for (const gui::MenuItem& item : theme_menu(themes))
-      out += item.kind == gui::MenuItem::Kind::Separator ? "|" : item.title.substr(0, 1);
+    for (const gui::desktop::MenuItem& item : theme_menu(themes))
+      out += item.kind == gui::desktop::MenuItem::Kind::Separator ? "|" : item.title.substr(0, 1);
     return out;
   };
   auto make = [](std::string name, bool dark) {
@@ -283,7 +283,7 @@ TEST(ThemeMenu, SeparatesLightFromDarkThemesOnlyWhereTheyChange) {
   const auto built = theme_menu(theme::BUNDLED_THEMES.all());
   EXPECT_EQ(built.size(), theme::BUNDLED_THEMES.size() + 1);
   for (std::size_t i = 0; i < built.size(); ++i)
-    if (built[i].kind == gui::MenuItem::Kind::Action) {
+    if (built[i].kind == gui::desktop::MenuItem::Kind::Action) {
       EXPECT_TRUE(built[i].action->equals(app::SelectTheme(built[i].title))) << built[i].title;
     }
 }
@@ -383,7 +383,7 @@ TEST_F(Shell, ChoosingAThemeBlendsFromTheColoursOnScreenAndFollowsItsLightness) 
   EXPECT_EQ(settings().theme, dark->name);
   EXPECT_EQ(saved().theme, dark->name);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window),
-            gui::dark_palette().color(QPalette::Window));
+            gui::desktop::dark_palette().color(QPalette::Window));
   EXPECT_TRUE(marks().at(dark->name));
   EXPECT_FALSE(marks().at("Alpine Light"));
 
@@ -396,7 +396,7 @@ TEST_F(Shell, ChoosingAThemeBlendsFromTheColoursOnScreenAndFollowsItsLightness) 
   EXPECT_EQ(morph.from, on_screen);
   EXPECT_EQ(morph.start, app.cx().now());
   EXPECT_EQ(QApplication::palette().color(QPalette::Window),
-            gui::light_palette().color(QPalette::Window));
+            gui::desktop::light_palette().color(QPalette::Window));
   EXPECT_TRUE(marks().at(light->name));
   EXPECT_FALSE(marks().at(dark->name));
 }

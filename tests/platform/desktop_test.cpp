@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gui/desktop/appearance.h"
+#include "gui/desktop/menu.h"
 #include "gui/elements/div.h"
-#include "gui/input/appearance.h"
 #include "gui/input/keymap.h"
-#include "gui/input/menu.h"
 #include "gui/runtime/action.h"
 #include "gui/testing/test_app.h"
 #include "gui/windows/window_host_qt.h"
@@ -37,10 +37,10 @@ TEST(Appearance, FollowsTheDarkOrLightChoice) {
   gui::TestApp app{gui::TestApp::Platform::QtGui};
   set_dark_appearance(true);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window),
-            gui::dark_palette().color(QPalette::Window));
+            gui::desktop::dark_palette().color(QPalette::Window));
   set_dark_appearance(false);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window),
-            gui::light_palette().color(QPalette::Window));
+            gui::desktop::light_palette().color(QPalette::Window));
 }
 
 struct Blank {
@@ -86,15 +86,16 @@ TEST(MenuCheckmarks, MarkItemsByTitleInEveryMenuOnceMenusAreRecorded) {
   EXPECT_EQ(main_menu(app.cx()), nullptr);
 
   auto item = [](std::string title) {
-    return gui::MenuItem::action_item(std::move(title), std::make_unique<Noop>());
+    return gui::desktop::MenuItem::action_item(std::move(title), std::make_unique<Noop>());
   };
-  std::vector<gui::Menu> menus{
+  std::vector<gui::desktop::Menu> menus{
       {"Halcyra", {item("Play on Launch"), item("Quit on Close")}},
       {"Window",
-       {item("Always on Top"),
-        gui::MenuItem::submenu("Window Size", {item("4:3"), item("√2"), item("Golden")})}}};
+       {item("Always on Top"), gui::desktop::MenuItem::submenu(
+                                   "Window Size", {item("4:3"), item("√2"), item("Golden")})}}};
   gui::Keymap keymap;
-  set_main_menu(app.cx(), std::make_unique<gui::MenuSet>(menus, keymap, [](const gui::Action&) {}));
+  set_main_menu(app.cx(),
+                std::make_unique<gui::desktop::MenuSet>(menus, keymap, [](const gui::Action&) {}));
   ASSERT_NE(main_menu(app.cx()), nullptr);
 
   set_menu_checkmarks(app.cx(), {"Golden", "Play on Launch", "Always on Top"}, {"4:3", "√2"});

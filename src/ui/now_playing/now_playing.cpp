@@ -5,9 +5,9 @@
 #include <chrono>
 #include <utility>
 
+#include "gui/desktop/open_url.h"
 #include "gui/elements/div.h"
 #include "gui/elements/image.h"
-#include "gui/input/open_url.h"
 #include "gui/runtime/stop_on_drop.h"
 #include "images/images.h"
 #include "platform/desktop.h"
@@ -315,7 +315,7 @@ gui::AnyElement NowPlaying::links(const SongInfo& shown, const theme::Theme& the
                           .on_click([address = link.address](const gui::ClickEvent&, gui::Window&,
                                                              gui::AppContext&) {
                             // Whether the desktop managed to open it is not ours to report.
-                            (void)gui::open_url(address);
+                            (void)gui::desktop::open_url(address);
                           });
     row.child(
         enter(gui::div().child(std::move(button)), 0.06f * float(i + 4), title_changed_at, now));

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/actions.h"
+#include "gui/desktop/open_url.h"
 #include "gui/elements/canvas.h"
-#include "gui/input/open_url.h"
 #include "settings/settings.h"
 #include "settings/window_geometry.h"
 #include "theme/bundled.h"
@@ -159,7 +159,7 @@ gui::AnyElement SettingsView::render(gui::Window& window, gui::Context<SettingsV
                               })
                               .on_click([](const gui::ClickEvent&, gui::Window&, gui::AppContext&) {
                                 // Whether the desktop managed to open it is not ours to report.
-                                (void)gui::open_url(DOWNLOAD_PAGE);
+                                (void)gui::desktop::open_url(DOWNLOAD_PAGE);
                               })
                               .child("Download")));
   return root;

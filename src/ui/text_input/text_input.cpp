@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/desktop/clipboard.h"
 #include "gui/elements/window.h"
-#include "gui/input/clipboard.h"
 #include "text/text.h"
 
 namespace halcyra::ui::text_input {
@@ -192,7 +192,7 @@ void TextInput::delete_to_end(gui::Context<TextInput>& cx) {
 void TextInput::show_character_palette() {}
 
 void TextInput::paste(gui::Context<TextInput>& cx) {
-  std::optional<std::string> text = gui::read_from_clipboard();
+  std::optional<std::string> text = gui::desktop::read_from_clipboard();
   if (!text) return;
   std::ranges::replace(*text, '\n', ' ');
   replace_text_in_range(std::nullopt, *text, cx);
@@ -206,7 +206,7 @@ void TextInput::cut(gui::Context<TextInput>& cx) {
 
 void TextInput::copy() const {
   if (selected_range.empty()) return;
-  gui::write_to_clipboard(
+  gui::desktop::write_to_clipboard(
       std::string_view(*content).substr(selected_range.start, selected_range.length()));
 }
 

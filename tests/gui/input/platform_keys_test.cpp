@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "gui/desktop/menu.h"
 #include "gui/elements/div.h"
 #include "gui/input/dispatch.h"
 #include "gui/input/key_event_qt.h"
-#include "gui/input/menu.h"
 #include "gui/testing/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "input_fixtures.h"
@@ -29,6 +29,9 @@
 namespace halcyra::gui {
 namespace {
 
+using desktop::Menu;
+using desktop::MenuItem;
+using desktop::MenuSet;
 using testing::Field;
 using testing::InputLeaf;
 

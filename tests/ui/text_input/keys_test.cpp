@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "field_window.h"
-#include "gui/input/clipboard.h"
+#include "gui/desktop/clipboard.h"
 #include "gui/input/dispatch.h"
 #include "gui/input/input_method_qt.h"
 #include "ui/text_input/actions.h"
@@ -144,7 +144,7 @@ TEST_F(KeysTest, AnUnfocusedFieldHearsNoKeys) {
 TEST_F(KeysTest, PastingALineFeedThroughTheKeys) {
   show("");
   focus();
-  gui::write_to_clipboard("a\nb");
+  gui::desktop::write_to_clipboard("a\nb");
   press("ctrl-v");
   EXPECT_EQ(text(), "a b");
 }

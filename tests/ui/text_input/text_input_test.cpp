@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "field_fixture.h"
+#include "gui/desktop/clipboard.h"
 #include "gui/elements/window.h"
-#include "gui/input/clipboard.h"
 #include "gui/testing/testing.h"
 
 namespace halcyra::ui::text_input {
@@ -253,7 +253,7 @@ TEST_F(ClipboardTest, PasteTurnsLineFeedsIntoSpaces) {
   for (const Case& c : cases) {
     make(c.text);
     select(c.before.range, c.before.reversed);
-    gui::write_to_clipboard(c.clipboard);
+    gui::desktop::write_to_clipboard(c.clipboard);
     edit([](TextInput& t, gui::Context<TextInput>& cx) { t.paste(cx); });
     EXPECT_EQ(text(), c.after) << c.clipboard;
     EXPECT_EQ(state().selected_range, (ByteRange{c.caret, c.caret})) << c.clipboard;
@@ -268,7 +268,7 @@ TEST_F(ClipboardTest, TheFieldKeepsAtMostMaxCharsOfWhatIsPastedOrTyped) {
   for (std::size_t i = 0; i < 2 * MAX_CHARS; ++i) huge += e_acute;
   make("ab");
   select({1, 1});
-  gui::write_to_clipboard(huge);
+  gui::desktop::write_to_clipboard(huge);
   edit([](TextInput& t, gui::Context<TextInput>& cx) { t.paste(cx); });
   const std::size_t fitted = 2 * (MAX_CHARS - 2);
   EXPECT_EQ(text(), "a" + huge.substr(0, fitted) + "b");
@@ -294,7 +294,7 @@ TEST_F(ClipboardTest, TheFieldKeepsAtMostMaxCharsOfWhatIsPastedOrTyped) {
 TEST_F(ClipboardTest, PasteReplacesTheMarkedText) {
   make("abXY");
   edit([](TextInput& t, gui::Context<TextInput>&) { t.marked_range = ByteRange{2, 4}; });
-  gui::write_to_clipboard("cd");
+  gui::desktop::write_to_clipboard("cd");
   edit([](TextInput& t, gui::Context<TextInput>& cx) { t.paste(cx); });
   EXPECT_EQ(text(), "abcd");
   EXPECT_EQ(state().marked_range, std::nullopt);
@@ -314,22 +314,22 @@ TEST_F(ClipboardTest, AClipboardWithoutTextPastesNothing) {
 
 TEST_F(ClipboardTest, CutAndCopyNeedASelection) {
   make("one two");
-  gui::write_to_clipboard("kept");
+  gui::desktop::write_to_clipboard("kept");
   edit([](TextInput& t, gui::Context<TextInput>& cx) {
     t.copy();
     t.cut(cx);
   });
-  EXPECT_EQ(gui::read_from_clipboard(), "kept");
+  EXPECT_EQ(gui::desktop::read_from_clipboard(), "kept");
   EXPECT_EQ(text(), "one two");
   EXPECT_EQ(changes, 0);
 
   select({4, 7}, true);
   edit([](TextInput& t, gui::Context<TextInput>&) { t.copy(); });
-  EXPECT_EQ(gui::read_from_clipboard(), "two");
+  EXPECT_EQ(gui::desktop::read_from_clipboard(), "two");
   EXPECT_EQ(text(), "one two");
   select({0, 3});
   edit([](TextInput& t, gui::Context<TextInput>& cx) { t.cut(cx); });
-  EXPECT_EQ(gui::read_from_clipboard(), "one");
+  EXPECT_EQ(gui::desktop::read_from_clipboard(), "one");
   EXPECT_EQ(text(), " two");
   EXPECT_EQ(state().selected_range, (ByteRange{0, 0}));
   EXPECT_EQ(changes, 1);

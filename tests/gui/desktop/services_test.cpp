@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gui/input/appearance.h"
-#include "gui/input/clipboard.h"
-#include "gui/input/menu.h"
-#include "gui/input/open_url.h"
+#include "gui/desktop/appearance.h"
+#include "gui/desktop/clipboard.h"
+#include "gui/desktop/menu.h"
+#include "gui/desktop/open_url.h"
 #include "gui/testing/test_app.h"
 #include "support/scoped_env.h"
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -194,4 +194,4 @@ TEST_F(SchemeHandlerTest, TheQuestionIsAnsweredInTheBackground) {
 }
 
 }  // namespace
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

@@ -1,4 +1,4 @@
-#include "gui/input/appearance.h"
+#include "gui/desktop/appearance.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 
 QPalette light_palette() {
   QPalette p;
@@ -80,4 +80,4 @@ QDialog* show_about_dialog(std::string_view name, std::string_view version, QWin
   return dialog;
 }
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

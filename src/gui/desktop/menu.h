@@ -12,7 +12,7 @@
 #include "gui/input/keymap.h"
 #include "gui/runtime/action.h"
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 
 struct MenuItem {
   enum class Kind { Action, Separator, Submenu };
@@ -58,4 +58,4 @@ class MenuSet {
   std::vector<QMenu*> menus_;
 };
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

@@ -1,10 +1,10 @@
-#include "gui/input/clipboard.h"
+#include "gui/desktop/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 
 void write_to_clipboard(std::string_view text) {
   QGuiApplication::clipboard()->setText(
@@ -17,4 +17,4 @@ std::optional<std::string> read_from_clipboard() {
   return data->text().toStdString();
 }
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

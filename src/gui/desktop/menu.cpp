@@ -1,10 +1,10 @@
-#include "gui/input/menu.h"
+#include "gui/desktop/menu.h"
 
 #include <QAction>
 #include <algorithm>
 #include <cctype>
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 namespace {
 
 QString qstring(const std::string& text) {
@@ -103,4 +103,4 @@ QMenu* MenuSet::popup(QPoint global_point) {
   return root_.get();
 }
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

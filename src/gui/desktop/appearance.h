@@ -9,7 +9,7 @@ class QDialog;
 
 class QWindow;
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 
 QPalette light_palette();
 QPalette dark_palette();
@@ -22,4 +22,4 @@ void set_dark_appearance(bool dark);
 QDialog* show_about_dialog(std::string_view name, std::string_view version,
                            QWindow* parent = nullptr);
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

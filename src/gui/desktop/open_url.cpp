@@ -1,4 +1,4 @@
-#include "gui/input/open_url.h"
+#include "gui/desktop/open_url.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,4 +107,4 @@ Task<bool> has_url_scheme_handler(AppContext& cx, std::string scheme) {
       [scheme = std::move(scheme)] { return has_url_scheme_handler_blocking(scheme); });
 }
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

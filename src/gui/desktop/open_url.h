@@ -9,7 +9,7 @@
 #include "gui/runtime/context.h"
 #include "gui/runtime/task.h"
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 
 // Main thread; returns at once, the desktop starts the handler.
 Result<void> open_url(std::string_view url);
@@ -21,4 +21,4 @@ bool has_url_scheme_handler_blocking(std::string_view scheme);
 // The same, on the background executor.
 Task<bool> has_url_scheme_handler(AppContext& cx, std::string scheme);
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace halcyra::gui {
+namespace halcyra::gui::desktop {
 
 void write_to_clipboard(std::string_view text);
 // None when the clipboard holds no text.
 std::optional<std::string> read_from_clipboard();
 
-}  // namespace halcyra::gui
+}  // namespace halcyra::gui::desktop
