@@ -69,6 +69,24 @@ struct LayoutEngine::Item {
   float margins_cross() const { return margin_cross_start + margin_cross_end; }
 };
 
+// The axes of a flex container while it is being laid out: the main one runs along its
+// direction. Sizes are of its content box; an undefined one is none.
+struct LayoutEngine::FlexAxes {
+  FlexAxes(const LayoutStyle& s, const Input& in, std::optional<float> w, std::optional<float> h);
+  // A child's input from its sizes and room along the main and cross axes.
+  Input input(std::optional<float> main, std::optional<float> cross, AvailableSpace am,
+              AvailableSpace ac) const;
+  float main_of(Size sz) const { return row ? sz.width : sz.height; }
+  float cross_of(Size sz) const { return row ? sz.height : sz.width; }
+
+  bool row;
+  Box pb;
+  float pb_main, pb_cross;
+  std::optional<float> inner_main_def, inner_cross_def;
+  AvailableSpace avail_main, avail_cross;
+  float gap;
+};
+
 void LayoutEngine::clear() {
   nodes_.clear();
   child_ids_.clear();
@@ -208,112 +226,145 @@ Size LayoutEngine::compute_leaf(Node& n, const Input& in, std::optional<float> w
   return {w.value_or(c.width + pb.horizontal()), h.value_or(c.height + pb.vertical())};
 }
 
+LayoutEngine::FlexAxes::FlexAxes(const LayoutStyle& s, const Input& in, std::optional<float> w,
+                                 std::optional<float> h)
+    : row(s.direction == FlexDirection::Row), pb(padding_border(s)) {
+  pb_main = row ? pb.horizontal() : pb.vertical();
+  pb_cross = row ? pb.vertical() : pb.horizontal();
+  inner_main_def = minus(row ? w : h, pb_main);
+  inner_cross_def = minus(row ? h : w, pb_cross);
+  avail_main = inner_main_def ? AvailableSpace::definite(*inner_main_def)
+                              : shrink_space(row ? in.width : in.height, pb_main);
+  avail_cross = inner_cross_def ? AvailableSpace::definite(*inner_cross_def)
+                                : shrink_space(row ? in.height : in.width, pb_cross);
+  gap = row ? s.column_gap : s.row_gap;
+}
+
+LayoutEngine::Input LayoutEngine::FlexAxes::input(std::optional<float> main,
+                                                  std::optional<float> cross, AvailableSpace am,
+                                                  AvailableSpace ac) const {
+  Input ci;
+  ci.known = row ? KnownSize{main, cross} : KnownSize{cross, main};
+  ci.parent =
+      row ? KnownSize{inner_main_def, inner_cross_def} : KnownSize{inner_cross_def, inner_main_def};
+  ci.width = row ? am : ac;
+  ci.height = row ? ac : am;
+  return ci;
+}
+
 Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<float> w,
                                 std::optional<float> h, bool perform_layout) {
   const LayoutStyle& s = nodes_[id].style;
-  const bool row = s.direction == FlexDirection::Row;
-  Box pb = padding_border(s);
-  const float pb_main = row ? pb.horizontal() : pb.vertical();
-  const float pb_cross = row ? pb.vertical() : pb.horizontal();
-  std::optional<float> inner_main_def = minus(row ? w : h, pb_main);
-  std::optional<float> inner_cross_def = minus(row ? h : w, pb_cross);
-  AvailableSpace avail_main = inner_main_def ? AvailableSpace::definite(*inner_main_def)
-                                             : shrink_space(row ? in.width : in.height, pb_main);
-  AvailableSpace avail_cross = inner_cross_def ? AvailableSpace::definite(*inner_cross_def)
-                                               : shrink_space(row ? in.height : in.width, pb_cross);
-  const float gap = row ? s.column_gap : s.row_gap;
-
-  auto make_input = [&](std::optional<float> main, std::optional<float> cross, AvailableSpace am,
-                        AvailableSpace ac) {
-    Input ci;
-    ci.known = row ? KnownSize{main, cross} : KnownSize{cross, main};
-    ci.parent = row ? KnownSize{inner_main_def, inner_cross_def}
-                    : KnownSize{inner_cross_def, inner_main_def};
-    ci.width = row ? am : ac;
-    ci.height = row ? ac : am;
-    return ci;
-  };
-  auto main_of = [row](Size sz) { return row ? sz.width : sz.height; };
-  auto cross_of = [row](Size sz) { return row ? sz.height : sz.width; };
+  const FlexAxes ax(s, in, w, h);
 
   std::pmr::vector<Item> items(&item_pool_);
   items.reserve(nodes_[id].child_count);
   for (LayoutId c : children(nodes_[id])) {
-    const LayoutStyle& cs = nodes_[c].style;
-    if (!in_flow(cs)) continue;
-    Item it{};
-    it.id = c;
-    it.margin_main_start = row ? cs.margin.left : cs.margin.top;
-    it.margin_main_end = row ? cs.margin.right : cs.margin.bottom;
-    it.margin_cross_start = row ? cs.margin.top : cs.margin.left;
-    it.margin_cross_end = row ? cs.margin.bottom : cs.margin.right;
-    it.align = cs.align_self.value_or(s.align_items);
-    Length main_len = row ? cs.width : cs.height;
-    Length cross_len = row ? cs.height : cs.width;
-    it.main_limits = row ? limits(cs.min_width, cs.max_width, inner_main_def)
-                         : limits(cs.min_height, cs.max_height, inner_main_def);
-    it.cross_limits = row ? limits(cs.min_height, cs.max_height, inner_cross_def)
-                          : limits(cs.min_width, cs.max_width, inner_cross_def);
-    std::optional<float> spec_main = main_len.resolve(inner_main_def);
-    if (auto v = cross_len.resolve(inner_cross_def))
-      it.spec_cross = clampf(*v, it.cross_limits.min, it.cross_limits.max);
-    std::optional<float> cross_known = it.spec_cross;
-    if (!cross_known && it.align == Align::Stretch && inner_cross_def)
-      cross_known =
-          clampf(*inner_cross_def - it.margins_cross(), it.cross_limits.min, it.cross_limits.max);
-    AvailableSpace child_main_space = shrink_space(avail_main, it.margins_main());
-    AvailableSpace child_cross_space = shrink_space(avail_cross, it.margins_cross());
-
-    std::optional<float> basis = cs.basis.resolve(inner_main_def);
-    if (!basis) basis = spec_main;
-    std::optional<float> content_main;
-    if (!basis) {
-      content_main = main_of(compute_node(
-          c, make_input(std::nullopt, cross_known, child_main_space, child_cross_space), false));
-      basis = content_main;
-    }
-    Box cpb = padding_border(cs);
-    it.base = std::max(*basis, row ? cpb.horizontal() : cpb.vertical());
-
-    Length min_len = row ? cs.min_width : cs.min_height;
-    bool clips = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
-    if (min_len.is_auto() && !clips) {
-      // A height does not depend on the room below it: the content height measured for the
-      // basis is the minimum content height too.
-      float content_min = 0;
-      if (!row && content_main) {
-        content_min = *content_main;
-      } else {
-        Input ci =
-            make_input(std::nullopt, cross_known, AvailableSpace::min_content(), child_cross_space);
-        (row ? ci.content_width : ci.content_height) = true;
-        content_min = main_of(compute_node(c, ci, false));
-      }
-      if (spec_main) content_min = std::min(content_min, *spec_main);
-      it.main_limits.min = std::min(content_min, it.main_limits.max);
-    }
-    it.hypothetical = clampf(it.base, it.main_limits.min, it.main_limits.max);
-    items.push_back(it);
+    if (in_flow(nodes_[c].style)) items.push_back(flex_item(c, s.align_items, ax));
   }
 
-  const float gaps = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
+  const float gaps = items.empty() ? 0 : ax.gap * static_cast<float>(items.size() - 1);
   float sum_hypothetical = gaps;
   for (const Item& it : items) sum_hypothetical += it.hypothetical + it.margins_main();
   float inner_main = 0;
-  if (inner_main_def) {
-    inner_main = *inner_main_def;
+  if (ax.inner_main_def) {
+    inner_main = *ax.inner_main_def;
   } else {
     // A row fits its content into the room it has; a column takes its content's height.
     inner_main = sum_hypothetical;
-    if (row && avail_main.is_definite()) inner_main = std::min(inner_main, avail_main.value);
-    Limits own = row ? limits(s.min_width, s.max_width, in.parent.width)
-                     : limits(s.min_height, s.max_height, in.parent.height);
-    inner_main = clampf(inner_main + pb_main, own.min, own.max) - pb_main;
+    if (ax.row && ax.avail_main.is_definite())
+      inner_main = std::min(inner_main, ax.avail_main.value);
+    Limits own = ax.row ? limits(s.min_width, s.max_width, in.parent.width)
+                        : limits(s.min_height, s.max_height, in.parent.height);
+    inner_main = clampf(inner_main + ax.pb_main, own.min, own.max) - ax.pb_main;
   }
 
-  // Resolve the flexible lengths: grow or shrink from the base sizes, freezing items that
-  // hit their limits, until the free space is used up.
-  const bool growing = sum_hypothetical < inner_main;
+  resolve_flexible_lengths(items, inner_main, gaps, sum_hypothetical < inner_main);
+
+  const float max_cross = resolve_cross_sizes(items, ax);
+  float inner_cross = 0;
+  if (ax.inner_cross_def) {
+    inner_cross = *ax.inner_cross_def;
+  } else {
+    Limits own = ax.row ? limits(s.min_height, s.max_height, in.parent.height)
+                        : limits(s.min_width, s.max_width, in.parent.width);
+    inner_cross = clampf(max_cross + ax.pb_cross, own.min, own.max) - ax.pb_cross;
+  }
+  for (Item& it : items) {
+    if (it.align == Align::Stretch && !it.spec_cross)
+      it.cross = clampf(inner_cross - it.margins_cross(), it.cross_limits.min, it.cross_limits.max);
+  }
+
+  Size size = ax.row ? Size{inner_main + ax.pb_main, inner_cross + ax.pb_cross}
+                     : Size{inner_cross + ax.pb_cross, inner_main + ax.pb_main};
+  if (w) size.width = *w;
+  if (h) size.height = *h;
+  if (perform_layout) place_flex_items(id, items, ax, inner_main, inner_cross, gaps);
+  return size;
+}
+
+LayoutEngine::Item LayoutEngine::flex_item(LayoutId c, Align container_align, const FlexAxes& ax) {
+  const LayoutStyle& cs = nodes_[c].style;
+  const bool row = ax.row;
+  Item it{};
+  it.id = c;
+  it.margin_main_start = row ? cs.margin.left : cs.margin.top;
+  it.margin_main_end = row ? cs.margin.right : cs.margin.bottom;
+  it.margin_cross_start = row ? cs.margin.top : cs.margin.left;
+  it.margin_cross_end = row ? cs.margin.bottom : cs.margin.right;
+  it.align = cs.align_self.value_or(container_align);
+  Length main_len = row ? cs.width : cs.height;
+  Length cross_len = row ? cs.height : cs.width;
+  it.main_limits = row ? limits(cs.min_width, cs.max_width, ax.inner_main_def)
+                       : limits(cs.min_height, cs.max_height, ax.inner_main_def);
+  it.cross_limits = row ? limits(cs.min_height, cs.max_height, ax.inner_cross_def)
+                        : limits(cs.min_width, cs.max_width, ax.inner_cross_def);
+  std::optional<float> spec_main = main_len.resolve(ax.inner_main_def);
+  if (auto v = cross_len.resolve(ax.inner_cross_def))
+    it.spec_cross = clampf(*v, it.cross_limits.min, it.cross_limits.max);
+  std::optional<float> cross_known = it.spec_cross;
+  if (!cross_known && it.align == Align::Stretch && ax.inner_cross_def)
+    cross_known =
+        clampf(*ax.inner_cross_def - it.margins_cross(), it.cross_limits.min, it.cross_limits.max);
+  AvailableSpace child_main_space = shrink_space(ax.avail_main, it.margins_main());
+  AvailableSpace child_cross_space = shrink_space(ax.avail_cross, it.margins_cross());
+
+  std::optional<float> basis = cs.basis.resolve(ax.inner_main_def);
+  if (!basis) basis = spec_main;
+  std::optional<float> content_main;
+  if (!basis) {
+    content_main = ax.main_of(compute_node(
+        c, ax.input(std::nullopt, cross_known, child_main_space, child_cross_space), false));
+    basis = content_main;
+  }
+  Box cpb = padding_border(cs);
+  it.base = std::max(*basis, row ? cpb.horizontal() : cpb.vertical());
+
+  Length min_len = row ? cs.min_width : cs.min_height;
+  bool clips = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
+  if (min_len.is_auto() && !clips) {
+    // A height does not depend on the room below it: the content height measured for the
+    // basis is the minimum content height too.
+    float content_min = 0;
+    if (!row && content_main) {
+      content_min = *content_main;
+    } else {
+      Input ci =
+          ax.input(std::nullopt, cross_known, AvailableSpace::min_content(), child_cross_space);
+      (row ? ci.content_width : ci.content_height) = true;
+      content_min = ax.main_of(compute_node(c, ci, false));
+    }
+    if (spec_main) content_min = std::min(content_min, *spec_main);
+    it.main_limits.min = std::min(content_min, it.main_limits.max);
+  }
+  it.hypothetical = clampf(it.base, it.main_limits.min, it.main_limits.max);
+  return it;
+}
+
+// Grows or shrinks from the base sizes, freezing items that hit their limits, until the free
+// space is used up.
+void LayoutEngine::resolve_flexible_lengths(std::span<Item> items, float inner_main, float gaps,
+                                            bool growing) const {
   for (Item& it : items) {
     float factor = growing ? nodes_[it.id].style.grow : nodes_[it.id].style.shrink;
     if (factor == 0 || (growing && it.base > it.hypothetical) ||
@@ -362,48 +413,36 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
       if (violation == 0 || at_min || at_max) it.frozen = true;
     }
   }
+}
 
-  // Cross sizes.
+float LayoutEngine::resolve_cross_sizes(std::span<Item> items, const FlexAxes& ax) {
   float max_cross = 0;
   for (Item& it : items) {
     if (it.spec_cross) {
       it.cross = *it.spec_cross;
-    } else if (it.align == Align::Stretch && inner_cross_def) {
-      it.cross =
-          clampf(*inner_cross_def - it.margins_cross(), it.cross_limits.min, it.cross_limits.max);
+    } else if (it.align == Align::Stretch && ax.inner_cross_def) {
+      it.cross = clampf(*ax.inner_cross_def - it.margins_cross(), it.cross_limits.min,
+                        it.cross_limits.max);
     } else {
-      it.cross = clampf(cross_of(compute_node(
+      it.cross = clampf(ax.cross_of(compute_node(
                             it.id,
-                            make_input(it.target, std::nullopt, AvailableSpace::definite(it.target),
-                                       shrink_space(avail_cross, it.margins_cross())),
+                            ax.input(it.target, std::nullopt, AvailableSpace::definite(it.target),
+                                     shrink_space(ax.avail_cross, it.margins_cross())),
                             false)),
                         it.cross_limits.min, it.cross_limits.max);
     }
     max_cross = std::max(max_cross, it.cross + it.margins_cross());
   }
-  float inner_cross = 0;
-  if (inner_cross_def) {
-    inner_cross = *inner_cross_def;
-  } else {
-    Limits own = row ? limits(s.min_height, s.max_height, in.parent.height)
-                     : limits(s.min_width, s.max_width, in.parent.width);
-    inner_cross = clampf(max_cross + pb_cross, own.min, own.max) - pb_cross;
-  }
-  for (Item& it : items) {
-    if (it.align == Align::Stretch && !it.spec_cross)
-      it.cross = clampf(inner_cross - it.margins_cross(), it.cross_limits.min, it.cross_limits.max);
-  }
+  return max_cross;
+}
 
-  Size size = row ? Size{inner_main + pb_main, inner_cross + pb_cross}
-                  : Size{inner_cross + pb_cross, inner_main + pb_main};
-  if (w) size.width = *w;
-  if (h) size.height = *h;
-  if (!perform_layout) return size;
-
+void LayoutEngine::place_flex_items(LayoutId id, std::span<const Item> items, const FlexAxes& ax,
+                                    float inner_main, float inner_cross, float gaps) {
+  const LayoutStyle& s = nodes_[id].style;
   float used = gaps;
   for (const Item& it : items) used += it.target + it.margins_main();
   float free = inner_main - used;
-  float position = 0, between = gap;
+  float position = 0, between = ax.gap;
   switch (s.justify) {
     case Justify::Start:
       break;
@@ -417,10 +456,10 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
       if (items.size() > 1 && free > 0) between += free / static_cast<float>(items.size() - 1);
       break;
   }
-  const float main_start = row ? pb.left : pb.top;
-  const float cross_start = row ? pb.top : pb.left;
+  const float main_start = ax.row ? ax.pb.left : ax.pb.top;
+  const float cross_start = ax.row ? ax.pb.top : ax.pb.left;
   Size content{};
-  for (Item& it : items) {
+  for (const Item& it : items) {
     position += it.margin_main_start;
     float outer_cross = it.cross + it.margins_cross();
     float cross_pos = 0;
@@ -437,12 +476,12 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
     }
     cross_pos += it.margin_cross_start;
     Size child = compute_node(it.id,
-                              make_input(it.target, it.cross, AvailableSpace::definite(it.target),
-                                         AvailableSpace::definite(it.cross)),
+                              ax.input(it.target, it.cross, AvailableSpace::definite(it.target),
+                                       AvailableSpace::definite(it.cross)),
                               true);
     Node& cn = nodes_[it.id];
-    Point at = row ? Point{main_start + position, cross_start + cross_pos}
-                   : Point{cross_start + cross_pos, main_start + position};
+    Point at = ax.row ? Point{main_start + position, cross_start + cross_pos}
+                      : Point{cross_start + cross_pos, main_start + position};
     cn.location = at;
     content.width = std::max(content.width, at.x + child.width + nodes_[it.id].style.margin.right);
     content.height =
@@ -450,7 +489,6 @@ Size LayoutEngine::compute_flex(LayoutId id, const Input& in, std::optional<floa
     position += it.target + it.margin_main_end + between;
   }
   nodes_[id].content_size = {content.width + s.padding.right, content.height + s.padding.bottom};
-  return size;
 }
 
 Size LayoutEngine::compute_block(LayoutId id, const Input& in, std::optional<float> w,

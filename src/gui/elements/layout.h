@@ -88,6 +88,7 @@ class LayoutEngine {
     CacheEntry cache[4];
   };
   struct Item;
+  struct FlexAxes;
 
   std::span<const LayoutId> children(const Node& n) const {
     return {child_ids_.data() + n.first_child, n.child_count};
@@ -96,6 +97,15 @@ class LayoutEngine {
   Size compute_leaf(Node& n, const Input& in, std::optional<float> w, std::optional<float> h);
   Size compute_flex(LayoutId id, const Input& in, std::optional<float> w, std::optional<float> h,
                     bool perform_layout);
+  // The steps of compute_flex: an item with its base and hypothetical main sizes; the
+  // flexible lengths resolved into `inner_main`; the cross sizes, returning the largest with
+  // margins; the items placed along both axes.
+  Item flex_item(LayoutId child, Align container_align, const FlexAxes& ax);
+  void resolve_flexible_lengths(std::span<Item> items, float inner_main, float gaps,
+                                bool growing) const;
+  float resolve_cross_sizes(std::span<Item> items, const FlexAxes& ax);
+  void place_flex_items(LayoutId id, std::span<const Item> items, const FlexAxes& ax,
+                        float inner_main, float inner_cross, float gaps);
   Size compute_block(LayoutId id, const Input& in, std::optional<float> w, std::optional<float> h,
                      bool perform_layout);
   void layout_absolute_children(LayoutId id, Size size);
