@@ -58,6 +58,33 @@ gui::Img glow_image(std::shared_ptr<const gui::RenderImage> glow) {
       .h(gui::Length::fraction(13.0f / 12));
 }
 
+// The glow behind the view: the station's logo and `cover` (at `strength`, 0..1) under a
+// gradient into the background, at `glow` opacity.
+gui::Div glow_layer(const station::Station& station, const std::optional<images::Loaded>& cover,
+                    float strength, float glow, const theme::Theme& theme, gui::AppContext& cx) {
+  gui::Div pictures = gui::div().relative().size_full();
+  if (station.logo)
+    if (auto logo = images::get(*station.logo, false, cx))
+      pictures.child(glow_image(logo->glow).id("logo-glow"));
+  const float w = strength * strength * (3 - 2 * strength);
+  if (cover && w > 0) pictures.child(glow_image(cover->glow).opacity(w).id("artwork-glow"));
+  return gui::div().id("glow").absolute().top(0).left(0).size_full().opacity(glow).child(
+      gui::div()
+          .absolute()
+          .top(0)
+          .left(0)
+          .size_full()
+          .child(gui::div()
+                     .absolute()
+                     .top(0)
+                     .left(0)
+                     .size_full()
+                     .opacity(GLOW_BOX_OPACITY)
+                     .child(std::move(pictures)))
+          .child(gui::div().absolute().top(0).left(0).size_full().bg(gui::linear_gradient(
+              180, {theme.background.alpha_times(0), 0}, {theme.background, 1}))));
+}
+
 gui::Div summary_line(std::string text, const theme::Theme& theme) {
   return widgets::one_line_text("summary", std::move(text))
       .w_full()
@@ -143,6 +170,11 @@ void NowPlaying::title_changed(gui::Context<NowPlaying>& cx) {
   cx.notify();
 }
 
+struct NowPlaying::Covers {
+  std::optional<images::Loaded> artwork;  // the current song's cover
+  std::optional<images::Loaded> fading;   // the ended song's, only for its glow
+};
+
 gui::AnyElement NowPlaying::render(gui::Window& window, gui::Context<NowPlaying>& cx) {
   const theme::CurrentTheme current = theme::Theme::current(cx);
   if (current.morphing) window.request_animation_frame();
@@ -154,59 +186,64 @@ gui::AnyElement NowPlaying::render(gui::Window& window, gui::Context<NowPlaying>
   const gui::TimePoint now = cx.now();
   const bool has_title = !title.empty();
   const SongInfo shown = !has_title ? SongInfo{} : info ? *info : SongInfo::parsed(title);
-
-  std::optional<images::Loaded> artwork;  // the current song's cover
-  std::optional<images::Loaded> fading;   // the ended song's, only for its glow
-  if (has_title && info && info->artwork_url) {
-    artwork = images::get(*info->artwork_url, true, cx);
-    if (artwork && !artwork_at) artwork_at = now;
-  } else if (!has_title && previous_artwork) {
-    fading = images::get(*previous_artwork, true, cx);
-  }
-
-  float strength = 0;
-  if (has_title)
-    strength = artwork_at
-                   ? std::min(gui::seconds_since(*artwork_at, now) / ARTWORK_FADE_SECONDS, 1.0f)
-                   : 1;
-  else if (title_fade.start)
-    strength = 1 - title_fade.progress(now);
+  const Covers covers = load_covers(now, cx);
   const float glow = play_fade.value(now);
-
-  if (play_fade.changing(now) || title_fade.changing(now) ||
-      (title_changed_at && gui::seconds_since(*title_changed_at, now) < ENTRANCES_END_SECONDS) ||
-      (artwork_at && gui::seconds_since(*artwork_at, now) < ARTWORK_FADE_SECONDS))
-    window.request_animation_frame();
+  request_frames_while_animating(window, now);
 
   const float side = 148 + std::max(0.0f, window.viewport_size().height - 467) / 2;
 
   gui::Div root = gui::div().relative().size_full().flex().flex_col();
-
   if (glow > 0) {
-    gui::Div pictures = gui::div().relative().size_full();
-    if (station->logo)
-      if (auto logo = images::get(*station->logo, false, cx))
-        pictures.child(glow_image(logo->glow).id("logo-glow"));
-    const std::optional<images::Loaded>& cover = artwork ? artwork : fading;
-    const float w = strength * strength * (3 - 2 * strength);
-    if (cover && w > 0) pictures.child(glow_image(cover->glow).opacity(w).id("artwork-glow"));
-    root.child(gui::div().id("glow").absolute().top(0).left(0).size_full().opacity(glow).child(
-        gui::div()
-            .absolute()
-            .top(0)
-            .left(0)
-            .size_full()
-            .child(gui::div()
-                       .absolute()
-                       .top(0)
-                       .left(0)
-                       .size_full()
-                       .opacity(GLOW_BOX_OPACITY)
-                       .child(std::move(pictures)))
-            .child(gui::div().absolute().top(0).left(0).size_full().bg(gui::linear_gradient(
-                180, {theme.background.alpha_times(0), 0}, {theme.background, 1})))));
+    const std::optional<images::Loaded>& cover = covers.artwork ? covers.artwork : covers.fading;
+    root.child(glow_layer(*station, cover, cover_strength(now), glow, theme, cx));
   }
 
+  gui::Div column = gui::div().flex().flex_col().items_center().gap(14);
+  column.child(artwork_box(*station, covers.artwork, side, theme, now, cx));
+  if (has_title) {
+    column.w_full();
+    column.child(song_lines(shown, theme, now));
+    if (!info || info->artist || info->album) column.child(links(shown, theme, now, window, cx));
+  } else {
+    column.child(station_lines(*station, status_text(p), theme, now));
+  }
+
+  root.child(gui::div().flex_1().pt(110).pl(32).pr(32).flex().flex_col().items_center().child(
+      std::move(column)));
+  root.child(player_bar(*station, theme, window, cx));
+  return root;
+}
+
+NowPlaying::Covers NowPlaying::load_covers(gui::TimePoint now, gui::Context<NowPlaying>& cx) {
+  Covers covers;
+  if (!title.empty() && info && info->artwork_url) {
+    covers.artwork = images::get(*info->artwork_url, true, cx);
+    if (covers.artwork && !artwork_at) artwork_at = now;
+  } else if (title.empty() && previous_artwork) {
+    covers.fading = images::get(*previous_artwork, true, cx);
+  }
+  return covers;
+}
+
+float NowPlaying::cover_strength(gui::TimePoint now) const {
+  if (!title.empty())
+    return artwork_at ? std::min(gui::seconds_since(*artwork_at, now) / ARTWORK_FADE_SECONDS, 1.0f)
+                      : 1;
+  if (title_fade.start) return 1 - title_fade.progress(now);
+  return 0;
+}
+
+void NowPlaying::request_frames_while_animating(gui::Window& window, gui::TimePoint now) const {
+  if (play_fade.changing(now) || title_fade.changing(now) ||
+      (title_changed_at && gui::seconds_since(*title_changed_at, now) < ENTRANCES_END_SECONDS) ||
+      (artwork_at && gui::seconds_since(*artwork_at, now) < ARTWORK_FADE_SECONDS))
+    window.request_animation_frame();
+}
+
+gui::AnyElement NowPlaying::artwork_box(const station::Station& station,
+                                        const std::optional<images::Loaded>& artwork, float side,
+                                        const theme::Theme& theme, gui::TimePoint now,
+                                        gui::Context<NowPlaying>& cx) const {
   gui::Div inner = gui::div().size_full().rounded(14).overflow_hidden().border(1).border_color(
       gui::hsla(0, 0, 0.5f, 0.15f));
   if (artwork)
@@ -216,77 +253,71 @@ gui::AnyElement NowPlaying::render(gui::Window& window, gui::Context<NowPlaying>
                     .rounded(13)
                     .id("artwork-image"));
   else
-    inner.child(widgets::station_logo(*station, theme, side, 14, cx));
-  gui::Div artwork_box = gui::div()
-                             .id("artwork")
-                             .w(side)
-                             .h(side)
-                             .flex_none()
-                             .rounded(14)
-                             .shadow({{gui::black().alpha_times(0.3f), {0, 8}, 16, 0}})
-                             .child(std::move(inner));
-  if (animate_artwork) artwork_box = enter(std::move(artwork_box), 0, title_changed_at, now);
+    inner.child(widgets::station_logo(station, theme, side, 14, cx));
+  gui::Div box = gui::div()
+                     .id("artwork")
+                     .w(side)
+                     .h(side)
+                     .flex_none()
+                     .rounded(14)
+                     .shadow({{gui::black().alpha_times(0.3f), {0, 8}, 16, 0}})
+                     .child(std::move(inner));
+  if (animate_artwork) box = enter(std::move(box), 0, title_changed_at, now);
+  return box;
+}
 
-  gui::Div column = gui::div().flex().flex_col().items_center().gap(14);
-  column.child(std::move(artwork_box));
-  if (has_title) {
-    column.w_full();
-    gui::Div lines = gui::div().flex().flex_col().items_center().gap(3).w_full();
-    lines.child(enter(widgets::one_line_text("song-title", shown.title)
+gui::AnyElement NowPlaying::song_lines(const SongInfo& shown, const theme::Theme& theme,
+                                       gui::TimePoint now) const {
+  gui::Div lines = gui::div().flex().flex_col().items_center().gap(3).w_full();
+  lines.child(enter(widgets::one_line_text("song-title", shown.title)
+                        .w_full()
+                        .text_center()
+                        .text_size(15)
+                        .font_weight(600),
+                    0.06f, title_changed_at, now));
+  if (shown.artist)
+    lines.child(enter(widgets::one_line_text("artist", *shown.artist)
                           .w_full()
                           .text_center()
-                          .text_size(15)
-                          .font_weight(600),
-                      0.06f, title_changed_at, now));
-    if (shown.artist)
-      lines.child(enter(widgets::one_line_text("artist", *shown.artist)
-                            .w_full()
-                            .text_center()
-                            .text_color(theme.muted_foreground),
-                        0.12f, title_changed_at, now));
-    gui::Div details = gui::div().w_full();
-    if (info)
-      details.child(summary_line(info->summary().empty() ? " " : info->summary(), theme));
-    else if (looking_up)
-      details.child(gui::div()
-                        .id("details-loading")
-                        .h(16)
-                        .flex()
-                        .items_center()
-                        .justify_center()
-                        .child(widgets::spinner("details-spinner", theme.muted_foreground, 10)));
-    else
-      details.child(summary_line(" ", theme));
-    lines.child(enter(std::move(details), 0.18f, title_changed_at, now));
-    column.child(std::move(lines));
-    if (!info || info->artist || info->album) column.child(links(shown, theme, now, window, cx));
-  } else {
-    column.child(gui::div()
-                     .flex()
-                     .flex_col()
-                     .items_center()
-                     .gap(3)
-                     .max_w_full()
-                     .child(enter(gui::div()
-                                      .id("station-name")
-                                      .max_w_full()
-                                      .truncate()
-                                      .text_center()
-                                      .text_size(15)
-                                      .font_weight(600)
-                                      .child(std::string(station->name)),
-                                  0.06f, title_changed_at, now))
-                     .child(enter(gui::div()
-                                      .id("status")
-                                      .text_color(theme.muted_foreground)
-                                      .child(std::string(status_text(p))),
-                                  0.12f, title_changed_at, now)));
-  }
+                          .text_color(theme.muted_foreground),
+                      0.12f, title_changed_at, now));
+  gui::Div details = gui::div().w_full();
+  if (info)
+    details.child(summary_line(info->summary().empty() ? " " : info->summary(), theme));
+  else if (looking_up)
+    details.child(gui::div()
+                      .id("details-loading")
+                      .h(16)
+                      .flex()
+                      .items_center()
+                      .justify_center()
+                      .child(widgets::spinner("details-spinner", theme.muted_foreground, 10)));
+  else
+    details.child(summary_line(" ", theme));
+  lines.child(enter(std::move(details), 0.18f, title_changed_at, now));
+  return lines;
+}
 
-  root.child(gui::div().flex_1().pt(110).pl(32).pr(32).flex().flex_col().items_center().child(
-      std::move(column)));
-  root.child(player_bar(*station, theme, window, cx));
-  return root;
+gui::AnyElement NowPlaying::station_lines(const station::Station& station, std::string_view status,
+                                          const theme::Theme& theme, gui::TimePoint now) const {
+  return gui::div()
+      .flex()
+      .flex_col()
+      .items_center()
+      .gap(3)
+      .max_w_full()
+      .child(enter(gui::div()
+                       .id("station-name")
+                       .max_w_full()
+                       .truncate()
+                       .text_center()
+                       .text_size(15)
+                       .font_weight(600)
+                       .child(std::string(station.name)),
+                   0.06f, title_changed_at, now))
+      .child(enter(
+          gui::div().id("status").text_color(theme.muted_foreground).child(std::string(status)),
+          0.12f, title_changed_at, now));
 }
 
 gui::AnyElement NowPlaying::links(const SongInfo& shown, const theme::Theme& theme,

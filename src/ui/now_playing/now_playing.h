@@ -6,12 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "gui/elements/element.h"
 #include "gui/elements/window.h"
 #include "gui/runtime/context.h"
 #include "gui/runtime/entity.h"
 #include "gui/runtime/task.h"
+#include "images/images.h"
 #include "player/radio_player.h"
 #include "song_info/song_info.h"
 #include "theme/theme.h"
@@ -50,7 +52,29 @@ class NowPlaying {
   bool animate_artwork = false;
 
  private:
+  struct Covers;
+
   NowPlaying(gui::Entity<player::RadioPlayer> player, std::string itunes_base);
+
+  // The steps of render.
+  // The covers to show, asking for their pictures; the first frame with the artwork starts
+  // its fade.
+  Covers load_covers(gui::TimePoint now, gui::Context<NowPlaying>& cx);
+  // How far the cover's glow has come in (or, once the song ended, gone out), 0..1.
+  float cover_strength(gui::TimePoint now) const;
+  // Asks for the next frame while a fade or an entrance runs.
+  void request_frames_while_animating(gui::Window& window, gui::TimePoint now) const;
+  // The artwork, or the station's logo, in a square of `side`.
+  gui::AnyElement artwork_box(const station::Station& station,
+                              const std::optional<images::Loaded>& artwork, float side,
+                              const theme::Theme& theme, gui::TimePoint now,
+                              gui::Context<NowPlaying>& cx) const;
+  // The song's title, artist and summary.
+  gui::AnyElement song_lines(const song_info::SongInfo& shown, const theme::Theme& theme,
+                             gui::TimePoint now) const;
+  // The station's name and `status`, while there is no title.
+  gui::AnyElement station_lines(const station::Station& station, std::string_view status,
+                                const theme::Theme& theme, gui::TimePoint now) const;
 
   gui::AnyElement player_bar(const station::Station& station, const theme::Theme& theme,
                              gui::Window& window, gui::Context<NowPlaying>& cx) const;
