@@ -72,15 +72,15 @@ QString qstring(std::string_view text) {
 const QString VOLUME = QStringLiteral("Volume");
 
 // Before the first update the player is "Stopped" with no metadata.
-QVariantMap player_properties(const std::optional<NowPlaying>& now_playing, double volume) {
+QVariantMap player_properties(const std::optional<NowPlayingEntry>& entry, double volume) {
   QVariantMap metadata;
   QString status = QStringLiteral("Stopped");
-  if (now_playing) {
+  if (entry) {
     metadata.insert(QStringLiteral("mpris:trackid"),
                     QVariant::fromValue(QDBusObjectPath(TRACK_ID)));
-    metadata.insert(QStringLiteral("xesam:title"), qstring(now_playing->title));
-    metadata.insert(QStringLiteral("xesam:artist"), QStringList{qstring(now_playing->artist)});
-    status = now_playing->playing ? QStringLiteral("Playing") : QStringLiteral("Paused");
+    metadata.insert(QStringLiteral("xesam:title"), qstring(entry->title));
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList{qstring(entry->artist)});
+    status = entry->playing ? QStringLiteral("Playing") : QStringLiteral("Paused");
   }
   QVariantMap out{{QStringLiteral("PlaybackStatus"), status},
                   {QStringLiteral("Metadata"), metadata}};
@@ -126,13 +126,13 @@ constexpr Method PLAYER_METHODS[] = {
 struct Shared {
   BridgeHandlers handlers;
   std::mutex mutex;
-  std::optional<NowPlaying> now_playing;
+  std::optional<NowPlayingEntry> entry;
   double volume = 0;
 
   QVariantMap properties(const QString& interface) {
     if (interface == ROOT) return root_properties();
     std::lock_guard lock(mutex);
-    return player_properties(now_playing, volume);
+    return player_properties(entry, volume);
   }
 };
 
@@ -290,12 +290,12 @@ MprisBridge::MprisBridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MprisBridge::~MprisBridge() = default;
 
-void MprisBridge::update(const NowPlaying& now_playing) {
+void MprisBridge::update(const NowPlayingEntry& entry) {
   QVariantMap changed;
   {
     std::lock_guard lock(impl_->shared->mutex);
-    impl_->shared->now_playing = now_playing;
-    changed = player_properties(impl_->shared->now_playing, impl_->shared->volume);
+    impl_->shared->entry = entry;
+    changed = player_properties(impl_->shared->entry, impl_->shared->volume);
   }
   announce(*impl_->connection, {{QStringLiteral("PlaybackStatus"), changed["PlaybackStatus"]},
                                 {QStringLiteral("Metadata"), changed["Metadata"]}});

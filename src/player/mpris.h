@@ -22,7 +22,7 @@ class MprisBridge final : public NowPlayingBridge {
   MprisBridge& operator=(const MprisBridge&) = delete;
 
   // Stores the entry for clients to read and sends PropertiesChanged.
-  void update(const NowPlaying& now_playing) override;
+  void update(const NowPlayingEntry& entry) override;
   // Stores the volume for clients to read and sends PropertiesChanged when it changed.
   void show_volume(float volume) override;
 

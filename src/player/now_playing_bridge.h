@@ -24,12 +24,12 @@ enum class MediaCommand {
 };
 
 // The display's one entry: no album, artwork, duration or position.
-struct NowPlaying {
+struct NowPlayingEntry {
   std::string title;
   std::string artist;
   bool playing = false;  // Playing, else Paused
 
-  bool operator==(const NowPlaying&) const = default;
+  bool operator==(const NowPlayingEntry&) const = default;
 };
 
 // What a bridge calls when the display asks for something; any thread.
@@ -43,7 +43,7 @@ class NowPlayingBridge {
  public:
   virtual ~NowPlayingBridge() = default;
   // Main thread. Replaces what the display shows and tells its listeners.
-  virtual void update(const NowPlaying& now_playing) = 0;
+  virtual void update(const NowPlayingEntry& entry) = 0;
   // Main thread. The player's volume (0..1), for the display to show and tell.
   virtual void show_volume(float volume) = 0;
 };

@@ -53,7 +53,7 @@ class FakeEngine final : public PlaybackEngine {
 
 struct BridgeLog {
   std::string instance;
-  std::vector<NowPlaying> updates;
+  std::vector<NowPlayingEntry> updates;
   std::vector<float> volumes;
   BridgeHandlers handlers;
 };
@@ -61,7 +61,7 @@ struct BridgeLog {
 class RecordingBridge final : public NowPlayingBridge {
  public:
   explicit RecordingBridge(std::shared_ptr<BridgeLog> log) : log_(std::move(log)) {}
-  void update(const NowPlaying& now_playing) override { log_->updates.push_back(now_playing); }
+  void update(const NowPlayingEntry& entry) override { log_->updates.push_back(entry); }
   void show_volume(float volume) override { log_->volumes.push_back(volume); }
 
  private:
@@ -135,7 +135,7 @@ struct Rig {
     bridge->updates.clear();
     notified = player_events = 0;
   }
-  NowPlaying shown(const station::Station& station, std::string_view title, bool playing) {
+  NowPlayingEntry shown(const station::Station& station, std::string_view title, bool playing) {
     return {std::string(title.empty() ? station.name : title), std::string(station.name), playing};
   }
 

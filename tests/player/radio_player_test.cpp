@@ -64,7 +64,7 @@ TEST(RadioPlayerCases, PlayOnLaunchPicksTheSavedStationOrTheDefault) {
     EXPECT_EQ(fixture.bridge->instance, "halcyra.instance" + std::to_string(getpid()));
     if (test.current) {
       EXPECT_EQ(fixture.bridge->updates,
-                std::vector<NowPlaying>{fixture.shown(*test.current, "", test.plays)});
+                std::vector<NowPlayingEntry>{fixture.shown(*test.current, "", test.plays)});
     } else {
       EXPECT_TRUE(fixture.bridge->updates.empty());
     }
