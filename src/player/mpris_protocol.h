@@ -21,9 +21,9 @@ std::string mpris_instance(pid_t pid);
 // "org.mpris.MediaPlayer2.<instance>": the bus name of the player of `instance`.
 QString mpris_service_name(std::string_view instance);
 
-// The session bus as the connection `connection_name` (kept until disconnected by that
-// name); its address is read afresh from the environment, as libdbus would not.
-// isConnected() tells whether the bus was reached.
+// The session bus as the connection `connection_name`, kept until disconnected by that
+// name. Its address is read from the environment on every call, where libdbus would keep
+// the first one; isConnected() tells whether the bus was reached.
 QDBusConnection connect_session_bus(const QString& connection_name);
 
 }  // namespace halcyra::player
