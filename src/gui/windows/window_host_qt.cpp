@@ -50,6 +50,7 @@ class PlatformWindow::Surface : public QWindow {
   }
   void moveEvent(QMoveEvent*) override { owner_.bounds_changed(); }
   void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) owner_.left_press_ = event->position().toPoint();
     if (auto button = button_of(event->button()))
       owner_.driver_->dispatch(MouseDownEvent{position_of(event), *button, 1,
                                               event->modifiers().testFlag(Qt::ShiftModifier)});
@@ -60,7 +61,10 @@ class PlatformWindow::Surface : public QWindow {
                                               event->modifiers().testFlag(Qt::ShiftModifier)});
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) owner_.end_pointer_move();
+    if (event->button() == Qt::LeftButton) {
+      owner_.follow_pointer(event->globalPosition().toPoint());
+      owner_.end_pointer_move();
+    }
     if (auto button = button_of(event->button()))
       owner_.driver_->dispatch(MouseUpEvent{position_of(event), *button});
   }
@@ -322,7 +326,7 @@ void PlatformWindow::sync_position() {
 
 bool PlatformWindow::follow_pointer(QPoint global) {
   if (!pointer_move_) return false;
-  surface_->setPosition(pointer_move_->origin + (global - pointer_move_->pointer));
+  surface_->setPosition(global - pointer_move_->grip);
   return true;
 }
 
@@ -401,7 +405,8 @@ void PlatformWindow::start_system_move() {
   sync_position();
   if (surface_->startSystemMove()) return;
   if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) return;
-  pointer_move_ = PointerMove{QCursor::pos(), rounded(content_origin())};
+  // Held from the press on: what the pointer moved before this started is not lost.
+  pointer_move_ = PointerMove{left_press_};
   surface_->setMouseGrabEnabled(true);
 }
 

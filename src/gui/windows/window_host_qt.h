@@ -86,10 +86,9 @@ class PlatformWindow {
 
  private:
   class Surface;
-  // A move of the window by the pointer, done here: where it started.
+  // A move of the window by the pointer, done here: the window point held under it.
   struct PointerMove {
-    QPoint pointer;
-    QPoint origin;
+    QPoint grip;
   };
   PlatformWindow(AppContext cx, const PlatformWindowOptions& options);
   void present(const QImage& image);
@@ -113,6 +112,7 @@ class PlatformWindow {
   std::shared_ptr<std::vector<std::pair<int, std::function<void(AppContext&)>>>> bounds_observers_;
   int next_observer_ = 0;
   std::optional<PointerMove> pointer_move_;
+  QPoint left_press_;  // where in the window the left button last went down
 };
 
 // Chooses the xcb platform when an X display is reachable and no platform was chosen, so
