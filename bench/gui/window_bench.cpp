@@ -1,7 +1,9 @@
 // The program's root view in a real window on the event loop, over a player with a scripted
 // engine: how long a change of the player takes to become a painted frame on the stations
 // tab (195 rows), and what the open window costs over 5 s paused on the player tab, playing
-// on the player tab and playing on the stations tab (frames, timer and queued wake-ups, CPU).
+// on the player tab and playing on the stations tab with the levels moving 25 times a second
+// (frames, timer and queued wake-ups, CPU, and the pixels presented against the area of the
+// level bars' slots).
 
 #include <fmt/core.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -95,20 +98,44 @@ struct Idle {
   int frames;
   int timers;
   int queued;
-  double cpu;       // the whole process
-  double main_cpu;  // the main thread alone
+  double cpu;           // the whole process
+  double main_cpu;      // the main thread alone
+  std::int64_t pixels;  // presented
+};
+
+// Levels that move as a playing stream's do, some 25 times a second.
+class MovingLevels {
+ public:
+  explicit MovingLevels(bench::RootRig& rig) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &rig] {
+      for (auto& band : rig.engine->status->bands) {
+        seed_ = seed_ * 1103515245 + 12345;
+        band.store(static_cast<float>((seed_ >> 16) % 1000) / 1000);
+      }
+    });
+    timer_.start(40);
+  }
+
+ private:
+  QTimer timer_;
+  unsigned seed_ = 1;
 };
 
 // What the window costs over `duration` with nothing but itself running.
 Idle sit(PlatformWindow& w, std::chrono::milliseconds duration, QTimer& stop) {
   run_loop_for(std::chrono::milliseconds(1000), stop);  // animations of a change settle
   const int frames_before = w.driver().frames_drawn();
+  const std::int64_t pixels_before = w.driver().pixels_presented();
   const double cpu_before = cpu_ms();
   const double main_before = thread_cpu_ms();
   WakeupCounter wakeups(&stop);
   run_loop_for(duration, stop);
-  return {w.driver().frames_drawn() - frames_before, wakeups.timers, wakeups.queued,
-          cpu_ms() - cpu_before, thread_cpu_ms() - main_before};
+  return {w.driver().frames_drawn() - frames_before,
+          wakeups.timers,
+          wakeups.queued,
+          cpu_ms() - cpu_before,
+          thread_cpu_ms() - main_before,
+          w.driver().pixels_presented() - pixels_before};
 }
 
 void print_idle(const char* what, const Idle& i) {
@@ -117,6 +144,18 @@ void print_idle(const char* what, const Idle& i) {
       "on the main thread{}\n",
       what, i.frames, i.timers, i.queued, i.cpu, i.main_cpu,
       i.frames ? fmt::format(" ({:.2f} ms per frame)", i.main_cpu / i.frames) : "");
+}
+
+// The pixels presented per second, against the level bars' slots presented in every frame.
+void print_pixels(const Idle& i, std::chrono::seconds over, std::int64_t window_area,
+                  std::int64_t slots_area) {
+  const double seconds = static_cast<double>(over.count());
+  fmt::print(
+      "  pixels presented: {:.2f} Mpx/s, {:.0f} px per frame (the whole window: {} px; the "
+      "slots: {} px, aim {:.2f} Mpx/s at this frame rate)\n",
+      static_cast<double>(i.pixels) / seconds / 1e6,
+      i.frames ? static_cast<double>(i.pixels) / i.frames : 0.0, window_area, slots_area,
+      static_cast<double>(slots_area) * i.frames / seconds / 1e6);
 }
 
 // Draws at once what a change asked for: render, layout, paint and present.
@@ -174,7 +213,13 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   const Idle playing = sit(w, std::chrono::seconds(5), stop);
   rig.root->update(
       cx, [](ui::Root& r, gui::Context<ui::Root>& rcx) { r.set_tab(ui::Tab::Stations, rcx); });
+  std::optional<MovingLevels> moving(std::in_place, rig);
   const Idle equalizer = sit(w, std::chrono::seconds(5), stop);
+  moving.reset();
+  std::int64_t slots_area = 0;
+  for (const Bounds& slot : *rig.root->read(cx).station_list()->read(cx).equalizer_slots)
+    slots_area += static_cast<std::int64_t>(slot.size.width * slot.size.height);
+  const Idle still = sit(w, std::chrono::seconds(5), stop);
 
   const Figures c = figures(clocked);
   fmt::print("root view, stations tab with 195 rows, 350 x 566, platform {}, {} Hz frame clock\n",
@@ -195,6 +240,8 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   print_idle("5 s paused on the player tab:", paused);
   print_idle("5 s playing on the player tab:", playing);
   print_idle("5 s playing on the stations tab:", equalizer);
+  print_pixels(equalizer, std::chrono::seconds(5), 350 * 566, slots_area);
+  print_idle("5 s of still levels there:", still);
 }
 
 }  // namespace

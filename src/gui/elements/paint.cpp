@@ -55,7 +55,6 @@ void Painter::set_opacity(float opacity) {
 
 void Painter::blit(QPointF at, const QImage& pixels) {
   painter_.save();
-  painter_.setClipping(false);
   painter_.setOpacity(1);
   const QTransform& device = painter_.deviceTransform();
   const QPointF corner = device.map(at);

@@ -52,8 +52,8 @@ class Painter {
   // Shadows of a box with these radii, each spread, offset and blurred (sigma = blur / 2).
   void shadows(Bounds bounds, Corners<float> radii, std::span<const BoxShadow> shadows);
   void image(Bounds bounds, Corners<float> radii, const RenderImage& image, ObjectFit fit);
-  // `pixels` (of the target's scale) with its top left corner at `at`, unclipped and fully
-  // opaque. Where that lands on whole device pixels it is drawn without smoothing, which
+  // `pixels` (of the target's scale) with its top left corner at `at`, fully opaque, cut to
+  // the clip. Where that lands on whole device pixels it is drawn without smoothing, which
   // gives the same pixels and keeps the copy on this thread.
   void blit(QPointF at, const QImage& pixels);
   // The SVG at `path` filling `bounds`, in `color`; nothing when the asset is missing.

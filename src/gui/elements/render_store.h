@@ -21,7 +21,7 @@ namespace halcyra::gui {
 
 // A decoded picture in premultiplied 32-bit BGRA (QImage::Format_ARGB32_Premultiplied on
 // little-endian machines), with an id that the renderer's copies are kept under.
-class RenderImage {
+class RenderImage : public std::enable_shared_from_this<RenderImage> {
  public:
   // Converts to the premultiplied format when needed.
   static std::shared_ptr<const RenderImage> from_qimage(QImage image);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/elements/paint_list.h"
+
 namespace halcyra::gui {
 
 namespace {
@@ -256,6 +258,11 @@ ShapedTextBase::ShapedTextBase(std::string text, float font_size, std::vector<Te
     : text_(std::move(text)), font_size_(font_size), runs_(std::move(runs)), map_(text_) {}
 
 void ShapedTextBase::layout_lines(const TextSystem& system, std::optional<float> wrap_width) {
+  fingerprint_ =
+      Fingerprint('t')
+          .add(shape_key(wrap_width ? 'w' : 'l', text_, font_size_, runs_, wrap_width.value_or(0)))
+          .add(system.system_font_family())
+          .value();
   QFont base = system.qfont(runs_.empty() ? Font{} : runs_.front().font, font_size_);
   layout_ = std::make_unique<QTextLayout>(map_.text(), base);
   QTextOption option;

@@ -105,14 +105,17 @@ class TextSystem {
   std::unordered_map<std::string, std::shared_ptr<const void>> previous_;
 };
 
-// Shaped text owned by QTextLayout, with the runs it was shaped with.
-class ShapedTextBase {
+// Shaped text owned by QTextLayout, with the runs it was shaped with. Always held by a
+// shared pointer (the text system makes it).
+class ShapedTextBase : public std::enable_shared_from_this<ShapedTextBase> {
  public:
   ShapedTextBase(std::string text, float font_size, std::vector<TextRun> runs);
   virtual ~ShapedTextBase() = default;
   const std::string& text() const { return text_; }
   float font_size() const { return font_size_; }
   std::span<const TextRun> runs() const { return runs_; }
+  // A hash of everything the shaping depended on: equal for text that paints the same.
+  std::uint64_t fingerprint() const { return fingerprint_; }
 
  protected:
   void layout_lines(const TextSystem& system, std::optional<float> wrap_width);
@@ -125,6 +128,7 @@ class ShapedTextBase {
   std::vector<TextRun> runs_;
   Utf16Map map_;
   std::unique_ptr<QTextLayout> layout_;
+  std::uint64_t fingerprint_ = 0;
 };
 
 class ShapedLine : public ShapedTextBase {

@@ -98,25 +98,25 @@ void Window::draw(AnyElement root, QImage& target) {
   reset_stacks();
   interaction_->after_prepaint();
 
-  target.fill(Qt::transparent);
-  {
-    QPainter qpainter(&target);
-    Painter painter(qpainter, *store_, scale_);
-    painter_ = &painter;
-    apply_clip();
-    root.paint(*this);
-    std::stable_sort(deferred_.begin(), deferred_.end(),
-                     [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
-    for (Deferred& d : deferred_) {
-      text_styles_.push_back(d.text_style);
-      opacities_.push_back(d.opacity);
-      painter.set_opacity(d.opacity);
-      d.element.paint(*this);
-      opacities_.pop_back();
-      text_styles_.pop_back();
-    }
-    painter_ = nullptr;
+  PaintList list({0, 0}, scale_, target.size());
+  paint_list_ = &list;
+  root.paint(*this);
+  std::stable_sort(deferred_.begin(), deferred_.end(),
+                   [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+  for (Deferred& d : deferred_) {
+    text_styles_.push_back(d.text_style);
+    opacities_.push_back(d.opacity);
+    d.element.paint(*this);
+    opacities_.pop_back();
+    text_styles_.pop_back();
   }
+  paint_list_ = nullptr;
+  // The operations refer to the tree: it is painted before any of it goes.
+  const bool continues = painted_ && *painted_ == target.cacheKey();
+  damage_ = continues ? list.damage(prints_) : list.whole();
+  list.replay(target, *store_, damage_);
+  prints_ = list.prints();
+  painted_ = target.cacheKey();
   deferred_.clear();
   records_ = std::move(building_);
   building_.clear();
@@ -196,26 +196,18 @@ void Window::pop_element_offset() {
 
 void Window::push_content_mask(Bounds mask) {
   masks_.push_back(masks_.back().intersect(mask));
-  apply_clip();
 }
 
 void Window::pop_content_mask() {
   masks_.pop_back();
-  apply_clip();
-}
-
-void Window::apply_clip() {
-  if (painter_) painter_->set_clip(masks_.back());
 }
 
 void Window::push_opacity(float opacity) {
   opacities_.push_back(opacities_.back() * opacity);
-  if (painter_) painter_->set_opacity(opacities_.back());
 }
 
 void Window::pop_opacity() {
   opacities_.pop_back();
-  if (painter_) painter_->set_opacity(opacities_.back());
 }
 
 ElementRecord& Window::push_record(const ElementId& id, Bounds bounds) {
@@ -246,69 +238,170 @@ bool Window::visible(Bounds bounds) const {
   return opacities_.back() > 0 && !bounds.intersect(masks_.back()).empty();
 }
 
+std::uint64_t Window::Layer::next_serial() {
+  static std::uint64_t next = 1;
+  return next++;
+}
+
+void Window::record(const Fingerprint& print, Bounds bounds, std::function<void(Painter&)> draw,
+                    bool uses_store) {
+  paint_list_->add(print.value(), bounds, masks_.back(), opacities_.back(), std::move(draw),
+                   uses_store);
+}
+
 void Window::paint_quad(const Quad& quad) {
-  if (painter_ && visible(quad.bounds)) painter_->quad(quad);
+  if (!paint_list_ || !visible(quad.bounds)) return;
+  Fingerprint print('q');
+  print.add(quad.bounds).add(quad.radii).add(quad.border_color);
+  print.add(quad.border.top).add(quad.border.right).add(quad.border.bottom).add(quad.border.left);
+  if (quad.background) {
+    print.add(quad.background->color);
+    if (const auto& g = quad.background->gradient)
+      print.add(g->angle)
+          .add(g->from.color)
+          .add(g->from.position)
+          .add(g->to.color)
+          .add(g->to.position);
+  }
+  record(print, quad.bounds, [quad](Painter& p) { p.quad(quad); });
 }
 
 void Window::paint_shadows(Bounds bounds, Corners<float> radii,
                            std::span<const BoxShadow> shadows) {
-  if (painter_ && opacities_.back() > 0) painter_->shadows(bounds, radii, shadows);
+  if (!paint_list_ || opacities_.back() <= 0 || shadows.empty()) return;
+  Fingerprint print('s');
+  print.add(bounds).add(radii);
+  float reach = 0;
+  for (const BoxShadow& s : shadows) {
+    print.add(s.color).add(s.offset).add(s.blur).add(s.spread);
+    // The blurred mask reaches three sigmas (half the blur each) and a pixel past the shape.
+    reach = std::max(reach, std::fabs(s.offset.x) + std::fabs(s.offset.y) +
+                                std::max(s.spread, 0.0f) + 1.5f * s.blur + 2 / scale_);
+  }
+  const Bounds area{{bounds.left() - reach, bounds.top() - reach},
+                    {bounds.size.width + 2 * reach, bounds.size.height + 2 * reach}};
+  record(
+      print, area,
+      [bounds, radii, list = std::vector<BoxShadow>(shadows.begin(), shadows.end())](Painter& p) {
+        p.shadows(bounds, radii, list);
+      },
+      true);
 }
 
 void Window::paint_image(Bounds bounds, Corners<float> radii, const RenderImage& image,
                          ObjectFit fit) {
-  if (painter_ && visible(bounds)) painter_->image(bounds, radii, image, fit);
+  if (!paint_list_ || !visible(bounds)) return;
+  Fingerprint print('i');
+  print.add(bounds).add(radii).add(image.id()).add(static_cast<std::uint64_t>(fit));
+  record(
+      print, bounds,
+      [bounds, radii, image = image.shared_from_this(), fit](Painter& p) {
+        p.image(bounds, radii, *image, fit);
+      },
+      true);
 }
 
 void Window::paint_svg(std::string_view path, Bounds bounds, Hsla color,
                        Transformation transformation) {
-  if (painter_ && visible(bounds))
-    painter_->svg(assets_.get(), path, bounds, color, transformation);
+  if (!paint_list_ || !visible(bounds)) return;
+  Fingerprint print('v');
+  print.add(path).add(bounds).add(color).add(transformation.rotation).add(transformation.scale);
+  Bounds area = bounds;
+  if (!transformation.identity()) {
+    // Turned about its centre, it stays inside the circle through its corners.
+    const float r = std::hypot(bounds.size.width, bounds.size.height) / 2 * transformation.scale;
+    area = {{bounds.center().x - r, bounds.center().y - r}, {2 * r, 2 * r}};
+  }
+  record(
+      print, area,
+      [assets = assets_, path = std::string(path), bounds, color, transformation](Painter& p) {
+        p.svg(assets.get(), path, bounds, color, transformation);
+      },
+      true);
 }
+
+namespace {
+
+// Glyphs may reach past their line box (accents, italics, underlines): a font size around it.
+Bounds text_area(Bounds box, float font_size) {
+  return {{box.left() - font_size, box.top() - font_size},
+          {box.size.width + 2 * font_size, box.size.height + 2 * font_size}};
+}
+
+void add_text(Fingerprint& print, const ShapedTextBase& text) {
+  print.add(text.fingerprint());
+}
+
+}  // namespace
 
 void Window::paint_line(const ShapedLine& line, Point origin, float line_height) {
   Bounds box{origin, {std::max(line.width(), 1.0f), line_height}};
-  if (painter_ && visible(box)) line.paint(painter_->qpainter(), origin, line_height);
+  if (!paint_list_ || !visible(box)) return;
+  Fingerprint print('l');
+  add_text(print, line);
+  print.add(origin).add(line_height);
+  record(print, text_area(box, line.font_size()),
+         [line = std::static_pointer_cast<const ShapedLine>(line.shared_from_this()), origin,
+          line_height](Painter& p) { line->paint(p.qpainter(), origin, line_height); });
 }
 
 void Window::paint_wrapped(const WrappedText& text, Point origin, float line_height, float width,
                            TextAlign align, std::optional<int> lines) {
   float count = static_cast<float>(lines ? std::min(*lines, text.line_count()) : text.line_count());
   Bounds box{origin, {std::max(width, text.width()), count * line_height}};
-  if (painter_ && visible(box))
-    text.paint(painter_->qpainter(), origin, line_height, width, align, lines);
+  if (!paint_list_ || !visible(box)) return;
+  Fingerprint print('w');
+  add_text(print, text);
+  print.add(origin)
+      .add(line_height)
+      .add(width)
+      .add(static_cast<std::uint64_t>(align))
+      .add(static_cast<std::uint64_t>(lines.value_or(-1)));
+  record(print, text_area(box, text.font_size()),
+         [text = std::static_pointer_cast<const WrappedText>(text.shared_from_this()), origin,
+          line_height, width, align, lines](Painter& p) {
+           text->paint(p.qpainter(), origin, line_height, width, align, lines);
+         });
 }
 
 void Window::paint_layered(const CachedView& entry, Bounds placed,
                            const std::function<void()>& paint) {
-  if (!painter_) return paint();
+  if (!paint_list_) return paint();
   const Bounds extent = masks_.back().intersect(Bounds{{0, 0}, size_});
   const Layer::Key key{entry.version,          placed, extent,
                        opacities_.back(),      scale_, interaction_->changes(),
                        ScrollHandle::changes()};
-  Layer& layer = *entry.layer;
-  Painter* const target = painter_;
-  if (layer.key != key) {
-    layer.key.reset();
-    layer.pixels = QImage(static_cast<int>(std::ceil(extent.size.width * scale_)),
-                          static_cast<int>(std::ceil(extent.size.height * scale_)),
-                          QImage::Format_ARGB32_Premultiplied);
-    layer.pixels.setDevicePixelRatio(scale_);
-    layer.pixels.fill(Qt::transparent);
-    QPainter qpainter(&layer.pixels);
-    qpainter.translate(-extent.origin.x, -extent.origin.y);
-    Painter painter(qpainter, *store_, scale_);
-    painter_ = &painter;
-    apply_clip();
-    painter.set_opacity(opacities_.back());
+  std::shared_ptr<Layer> layer = entry.layer;
+  PaintList* const outer = paint_list_;
+  if (layer->key != key) {
+    const QSize size(static_cast<int>(std::ceil(extent.size.width * scale_)),
+                     static_cast<int>(std::ceil(extent.size.height * scale_)));
+    const bool continues =
+        layer->key && layer->key->extent == extent && layer->key->scale == scale_;
+    layer->key.reset();
+    if (!continues) {
+      layer->pixels = QImage(size, QImage::Format_ARGB32_Premultiplied);
+      layer->pixels.setDevicePixelRatio(scale_);
+    }
+    PaintList list(extent.origin, scale_, size);
+    paint_list_ = &list;
     paint();
-    layer.key = key;
+    paint_list_ = outer;
+    const QRegion damage = continues ? list.damage(layer->prints) : list.whole();
+    list.replay(layer->pixels, *store_, damage);
+    for (const Bounds& b : list.to_points(damage)) outer->add_damage(b);
+    layer->prints = list.prints();
+    layer->key = key;
   } else {
-    painter_ = nullptr;
+    paint_list_ = nullptr;
     paint();
+    paint_list_ = outer;
   }
-  painter_ = target;
-  target->blit(QPointF(extent.origin.x, extent.origin.y), layer.pixels);
+  Fingerprint print('b');
+  print.add(layer->serial).add(extent);
+  outer->add(print.value(), extent, extent, 1, [layer, extent](Painter& p) {
+    p.blit(QPointF(extent.origin.x, extent.origin.y), layer->pixels);
+  });
 }
 
 void Window::defer_draw(AnyElement element, int priority) {

@@ -3,9 +3,11 @@
 // image, and offers the elements what they need while it does (layout engine, text system,
 // inherited text style, element ids, offsets, clipping, opacity, paint primitives, deferred
 // drawing). What a frame drew about each element with an id stays readable until the next
-// frame ends: bounds, visible bounds, laid-out text, colours, whether it was drawn.
+// frame ends: bounds, visible bounds, laid-out text, colours, whether it was drawn. A frame
+// paints its target again only where its paint differs from the frame before (the damage).
 
 #include <QImage>
+#include <QRegion>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "gui/elements/element_id.h"
 #include "gui/elements/layout.h"
 #include "gui/elements/paint.h"
+#include "gui/elements/paint_list.h"
 #include "gui/elements/render_store.h"
 #include "gui/elements/style.h"
 #include "gui/elements/text.h"
@@ -96,9 +99,12 @@ class Window {
     interaction_->handle_input(handle, std::move(handler));
   }
 
-  // Lays out, prepares and paints `root` into `target` (cleared first), whose size in
-  // device pixels should be the viewport times the scale.
+  // Lays out, prepares and paints `root` into `target`, whose size in device pixels should
+  // be the viewport times the scale. When `target` still holds this window's last frame,
+  // only the damage is painted again; otherwise (a new target, or one changed since) all of it.
   void draw(AnyElement root, QImage& target);
+  // The device pixels of the target that the last frame painted.
+  const QRegion& damage() const { return damage_; }
   // A target of the viewport's size and scale, and its size in device pixels.
   QImage make_target() const;
   QSize target_size() const;
@@ -132,6 +138,11 @@ class Window {
     };
     std::optional<Key> key;
     QImage pixels;
+    std::vector<PaintPrint> prints;  // of the pass that painted `pixels`
+    std::uint64_t serial = next_serial();
+
+   private:
+    static std::uint64_t next_serial();
   };
   struct CachedView {
     std::shared_ptr<AnyElement> tree;
@@ -153,7 +164,8 @@ class Window {
   void refresh_all_views() { cached_views_.clear(); }
   // Runs `paint` (a cached view painting its tree) into the view's layer when something it
   // shows may have changed, else with painting suspended (listeners and records only), and
-  // draws the layer in its place. Blending the layer over is blending its parts over.
+  // draws the layer in its place. Blending the layer over is blending its parts over. The
+  // layer too is painted again only where its paint changed.
   void paint_layered(const CachedView& entry, Bounds placed, const std::function<void()>& paint);
   // While a cached view lays out, prepares or paints its tree: its own layout engine.
   void push_layout_engine(LayoutEngine& engine) { layout_stack_.push_back(&engine); }
@@ -233,7 +245,9 @@ class Window {
  private:
   struct Deferred;
   void reset_stacks();
-  void apply_clip();
+  // Adds an operation inside `bounds` with the current clip and opacity.
+  void record(const Fingerprint& print, Bounds bounds, std::function<void(Painter&)> draw,
+              bool uses_store = false);
 
   Size size_;
   float scale_;
@@ -243,7 +257,10 @@ class Window {
   std::unique_ptr<RenderStore> store_;
   std::unique_ptr<Interaction> interaction_;
   LayoutEngine layout_;
-  Painter* painter_ = nullptr;
+  PaintList* paint_list_ = nullptr;  // while painting is not suspended
+  std::vector<PaintPrint> prints_;   // of the last frame
+  std::optional<qint64> painted_;    // the cache key of the target the last frame left
+  QRegion damage_;
 
   std::vector<TextStyle> text_styles_;
   GlobalElementId id_path_;

@@ -81,7 +81,9 @@ void WindowDriver::draw() {
     // Views render inside an update, so what they cause is delivered after the frame.
     cx_.update([this](AppContext&) { window_.draw(frame_root(), image_); });
     ++frames_drawn_;
-    if (present_) present_(image_);
+    for (const QRect& r : window_.damage())
+      pixels_presented_ += static_cast<std::int64_t>(r.width()) * r.height();
+    if (present_) present_(image_, window_.damage());
     update_cursor();
     update_input_state();
   }

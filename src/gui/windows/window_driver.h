@@ -2,9 +2,12 @@
 // The platform-independent side of an open window: it shows a root view, draws a frame on
 // its frame clock's tick only when something asked for one (a notification of a view the
 // last frame drew, a refresh of all windows, an animation frame, a next-frame callback, a
-// resize), and hands each finished frame to a presenter. An idle window draws nothing.
+// resize), and hands each finished frame to a presenter with the region of it that changed.
+// An idle window draws nothing.
 
 #include <QImage>
+#include <QRegion>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +30,11 @@ class WindowDriver {
   WindowDriver& operator=(const WindowDriver&) = delete;
 
   void set_root(AnyView root);
-  // Called with every finished frame.
-  void set_presenter(std::function<void(const QImage&)> present) { present_ = std::move(present); }
+  // Called with every finished frame and the device pixels of it that differ from the frame
+  // before (all of it for the first frame and after a resize).
+  void set_presenter(std::function<void(const QImage&, const QRegion&)> present) {
+    present_ = std::move(present);
+  }
 
   Window& window() { return window_; }
   const Window& window() const { return window_; }
@@ -67,6 +73,8 @@ class WindowDriver {
   void set_input_listener(std::function<void(InputChange)> fn) { input_listener_ = std::move(fn); }
 
   int frames_drawn() const { return frames_drawn_; }
+  // The device pixels of all frames handed to the presenter as changed.
+  std::int64_t pixels_presented() const { return pixels_presented_; }
 
  private:
   class Host;
@@ -87,7 +95,7 @@ class WindowDriver {
   Window window_;
   std::unique_ptr<FrameClock> clock_;
   std::optional<AnyView> root_;
-  std::function<void(const QImage&)> present_;
+  std::function<void(const QImage&, const QRegion&)> present_;
   std::function<void(Cursor)> cursor_listener_;
   std::function<void(InputChange)> input_listener_;
   InputState input_state_;
@@ -98,6 +106,7 @@ class WindowDriver {
   QImage image_;
   bool dirty_ = false;
   int frames_drawn_ = 0;
+  std::int64_t pixels_presented_ = 0;
 };
 
 }  // namespace halcyra::gui

@@ -39,7 +39,7 @@ class PlatformWindow::Surface : public QWindow {
     if (image.isNull() || image.size() != device_size())
       owner_.driver_->invalidate();
     else
-      owner_.present(image);
+      owner_.present(image, QRegion(image.rect()));
   }
   void resizeEvent(QResizeEvent* event) override {
     owner_.backing_store_->resize(event->size());
@@ -209,7 +209,8 @@ PlatformWindow::PlatformWindow(AppContext cx, const PlatformWindowOptions& optio
   float scale = static_cast<float>(surface_->devicePixelRatio());
   driver_ = std::make_unique<WindowDriver>(cx, WindowOptions{options.size, scale, options.assets},
                                            std::make_unique<TimerFrameClock>(rate));
-  driver_->set_presenter([this](const QImage& image) { present(image); });
+  driver_->set_presenter(
+      [this](const QImage& image, const QRegion& damage) { present(image, damage); });
   driver_->set_cursor_listener([this](Cursor cursor) { surface_->setCursor(qt_cursor(cursor)); });
   driver_->window().interaction().set_pointer_grab(
       [this](bool grab) { surface_->setMouseGrabEnabled(grab); });
@@ -268,17 +269,26 @@ QWindow& PlatformWindow::qwindow() {
   return *surface_;
 }
 
-void PlatformWindow::present(const QImage& image) {
-  if (!surface_->isExposed()) return;
-  QRect rect(QPoint(0, 0), surface_->size());
-  backing_store_->beginPaint(rect);
+void PlatformWindow::present(const QImage& image, const QRegion& damage) {
+  if (!surface_->isExposed() || damage.isEmpty()) return;
+  // The backing store counts in window points.
+  const double scale = image.devicePixelRatio();
+  QRegion region;
+  for (const QRect& r : damage)
+    region += QRect(QPoint(static_cast<int>(std::floor(r.left() / scale)),
+                           static_cast<int>(std::floor(r.top() / scale))),
+                    QPoint(static_cast<int>(std::ceil((r.right() + 1) / scale)) - 1,
+                           static_cast<int>(std::ceil((r.bottom() + 1) / scale)) - 1));
+  region &= QRect(QPoint(0, 0), surface_->size());
+  backing_store_->beginPaint(region);
   if (QPaintDevice* device = backing_store_->paintDevice()) {
     QPainter painter(device);
+    painter.setClipRegion(region);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), image);
   }
   backing_store_->endPaint();
-  backing_store_->flush(rect);
+  backing_store_->flush(region);
 }
 
 void PlatformWindow::set_should_close(std::function<bool(AppContext&)> should_close) {

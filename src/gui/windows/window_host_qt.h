@@ -6,6 +6,7 @@
 // focused element's input handler.
 
 #include <QPoint>
+#include <QRegion>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -91,7 +92,8 @@ class PlatformWindow {
     QPoint grip;
   };
   PlatformWindow(AppContext cx, const PlatformWindowOptions& options);
-  void present(const QImage& image);
+  // Copies `damage` (device pixels) of `image` to the window and flushes only that.
+  void present(const QImage& image, const QRegion& damage);
   void bounds_changed();
   bool close_requested();
   // The content origin in screen points: the server's when it answers, else Qt's.

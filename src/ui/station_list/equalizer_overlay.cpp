@@ -17,6 +17,31 @@ float fraction(float distance) {
   return std::clamp(distance / FADE_HEIGHT, 0.0f, 1.0f);
 }
 
+EqualizerOverlay::Levels levels_of(const player::RadioPlayer& state) {
+  EqualizerOverlay::Levels levels{};
+  if (state.stream())
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      levels[i] = state.stream()->bands[i].load(std::memory_order_relaxed);
+  return levels;
+}
+
+// Notifies the overlay once the levels differ from those it showed.
+gui::Task<void> watch_levels(gui::Context<EqualizerOverlay>& cx) {
+  return cx.spawn(
+      [](gui::WeakEntity<EqualizerOverlay> self, gui::AppContext cx) -> gui::Task<void> {
+        bool moved = false;
+        while (!moved) {
+          co_await cx.timer(EqualizerOverlay::WATCH_INTERVAL);
+          const bool alive =
+              self.update(cx, [&moved](EqualizerOverlay& o, gui::Context<EqualizerOverlay>& ocx) {
+                moved = o.shown != levels_of(o.player.read(ocx));
+                if (moved) ocx.notify();
+              });
+          if (!alive) co_return;
+        }
+      });
+}
+
 }  // namespace
 
 float slot_alpha(const ScrollView& view, float center_y) {
@@ -31,11 +56,23 @@ float slot_alpha(const ScrollView& view, float center_y) {
 gui::AnyElement EqualizerOverlay::render(gui::Window& window, gui::Context<EqualizerOverlay>& cx) {
   const player::RadioPlayer& state = player.read(cx);
   const bool playing = state.is_playing();
-  std::array<float, audio::source::BAND_COUNT> levels{};
-  if (state.stream())
-    for (std::size_t i = 0; i < levels.size(); ++i)
-      levels[i] = state.stream()->bands[i].load(std::memory_order_relaxed);
-  if (playing) window.request_animation_frame();
+  const Levels levels = levels_of(state);
+  if (!playing) {
+    shown.reset();
+    watch = {};
+  } else {
+    // A start counts as a move.
+    if (shown != levels) {
+      shown = levels;
+      moved_at = cx.now();
+    }
+    if (cx.now() - moved_at < STILL_AFTER) {
+      watch = {};
+      window.request_animation_frame();
+    } else if (!watch) {
+      watch = watch_levels(cx);
+    }
+  }
   const theme::CurrentTheme current = theme::Theme::current(cx);
   if (current.morphing) window.request_animation_frame();
 

@@ -1,15 +1,20 @@
 #pragma once
 // The live level bars of the playing station, drawn above the station list into the slots
-// its rows left free. A tiny view of its own that renders every frame while a station
-// plays, so the list itself is not rebuilt for moving bars. Main thread only.
+// its rows left free. A tiny view of its own that renders every frame while the bars move,
+// so the list itself is not rebuilt for them; while the levels stand still (silence, a
+// stalled stream) it asks for no frames and looks at them a few times a second instead.
+// Main thread only.
 
 #include <array>
+#include <chrono>
+#include <optional>
 
 #include "gui/elements/element.h"
 #include "gui/elements/scroll.h"
 #include "gui/elements/window.h"
 #include "gui/runtime/context.h"
 #include "gui/runtime/geometry.h"
+#include "gui/runtime/task.h"
 #include "player/radio_player.h"
 #include "ui/station_list/station_list.h"
 
@@ -33,12 +38,22 @@ struct EqualizerOverlay {
   gui::ScrollHandle list_scroll;
   EqualizerSlots equalizer_slots;
 
+  using Levels = std::array<float, audio::source::BAND_COUNT>;
+  // Frames go on this long after the levels last moved (they move some 25 times a second).
+  static constexpr gui::Duration STILL_AFTER = std::chrono::milliseconds(250);
+  // How often levels that stand still are looked at.
+  static constexpr gui::Duration WATCH_INTERVAL = std::chrono::milliseconds(100);
+
+  std::optional<Levels> shown;  // by the last render, while playing
+  gui::TimePoint moved_at{};
+  gui::Task<void> watch;  // while playing and the levels stand still
+
   // For the list the overlay goes with.
   static EqualizerOverlay of(const StationList& list) {
-    return {list.player, list.scroll_area.handle, list.equalizer_slots};
+    return {list.player, list.scroll_area.handle, list.equalizer_slots, {}, {}, {}};
   }
 
-  // A box that takes no room and paints the bars, asking for the next frame while playing.
+  // A box that takes no room and paints the bars, asking for the next frame while they move.
   gui::AnyElement render(gui::Window& window, gui::Context<EqualizerOverlay>& cx);
 };
 

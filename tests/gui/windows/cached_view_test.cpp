@@ -108,7 +108,7 @@ struct CachedViews : ::testing::Test {
   // The frame the next tick draws.
   QImage next_frame() {
     QImage shown;
-    w.driver().set_presenter([&](const QImage& image) { shown = image.copy(); });
+    w.driver().set_presenter([&](const QImage& image, const QRegion&) { shown = image.copy(); });
     EXPECT_TRUE(w.tick());
     w.driver().set_presenter({});
     return shown;
@@ -205,7 +205,8 @@ TEST_F(CachedViews, ItsPixelsDrawnAgainAreThoseOfAFreshPaintAndOfPaintingDirectl
 
   TestWindow direct_window{app.cx(), {120, 80}};
   QImage direct;
-  direct_window.driver().set_presenter([&](const QImage& image) { direct = image.copy(); });
+  direct_window.driver().set_presenter(
+      [&](const QImage& image, const QRegion&) { direct = image.copy(); });
   direct_window.show(
       AnyView(app.cx().new_entity<Direct>([this] { return Direct{inner}; }), app.cx()));
   ASSERT_TRUE(direct_window.tick());

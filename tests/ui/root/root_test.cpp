@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "support/hls_media.h"
 #include "support/scoped_env.h"
 #include "theme/bundled.h"
+#include "theme/morph.h"
 #include "update_check/update_check.h"
 
 namespace halcyra::ui {
@@ -304,6 +306,17 @@ TEST_F(RootTest, PlayerNotificationsLeaveTheStationsTabUnrendered) {
   settle();
   EXPECT_GT(w.frames_drawn(), 1);
   EXPECT_EQ(w.window().cached_view(list)->tree, tree);
+}
+
+TEST_F(RootTest, AThemeBlendPresentsTheWholeWindowInEachFrame) {
+  open();
+  const std::string dark = theme::BUNDLED_THEMES[theme::BUNDLED_THEMES.size() - 1].name;
+  app.cx().set_global(theme::Morph{app.cx().now(), theme::Theme::current(app.cx()).theme});
+  settings::Settings::update(app.cx(), [&dark](settings::Settings& s) { s.theme = dark; });
+  for (int frame = 0; frame < 3; ++frame) {
+    settle(100ms);
+    EXPECT_EQ(w.window().damage(), QRegion(0, 0, 350, 566));
+  }
 }
 
 TEST(ThumbFrame, StretchesWithSpeedButNeverBeyondItsLimit) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QRegion>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -185,7 +186,7 @@ TEST_F(StationRowsTest, TheOverlayPaintsTheLevelsIntoTheSlotsOnlyWhilePlaying) {
   for (const Case& c : {Case{1, true}, Case{0, false}}) {
     SCOPED_TRACE(c.level);
     for (auto& band : engine->status->bands) band.store(c.level);
-    ASSERT_TRUE(w.frame_pending());  // the overlay asks for every frame while playing
+    ASSERT_TRUE(w.frame_pending());  // the overlay asks for every frame while the bars move
     ASSERT_TRUE(w.tick());
     for (const gui::Bounds& slot : *state().equalizer_slots) {
       const float bar_x = slot.left() + 1;
@@ -201,6 +202,71 @@ TEST_F(StationRowsTest, TheOverlayPaintsTheLevelsIntoTheSlotsOnlyWhilePlaying) {
   w.tick();
   EXPECT_TRUE(state().equalizer_slots->empty());
   EXPECT_FALSE(w.frame_pending());
+}
+
+QRect device(gui::Bounds b) {
+  return QRect(
+      QPoint(static_cast<int>(std::floor(b.left())), static_cast<int>(std::floor(b.top()))),
+      QPoint(static_cast<int>(std::ceil(b.right())) - 1,
+             static_cast<int>(std::ceil(b.bottom())) - 1));
+}
+
+// `bounds` and the pixel around them that antialiasing may touch.
+QRegion grown(gui::Bounds bounds) {
+  return QRegion(device(bounds).adjusted(-1, -1, 1, 1));
+}
+
+// Every pixel of `inner` is in `outer`.
+bool covers(const QRegion& outer, const QRegion& inner) {
+  return (inner - outer).isEmpty();
+}
+
+TEST_F(StationRowsTest, MovingBarsPresentOnlyTheirSlotsAndStillOnesAskForNoFrame) {
+  const station::Station& favorite = *station::sorted::SORTED.rows()[0];
+  open([&](settings::Settings& s) { s.favorite_station_urls = {std::string(favorite.url)}; });
+  player->update(app.cx(), [&](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) {
+    p.play(favorite, cx);
+  });
+  settle(600ms);  // lets the visible rows' first probes finish, ending their pulses
+  ASSERT_EQ(state().equalizer_slots->size(), 2u);
+  QRegion slots;
+  for (const gui::Bounds& slot : *state().equalizer_slots) slots += grown(slot);
+  for (float level : {0.9f, 0.2f, 0.6f}) {
+    SCOPED_TRACE(level);
+    for (auto& band : engine->status->bands) band.store(level);
+    settle(EqualizerOverlay::WATCH_INTERVAL);
+    EXPECT_FALSE(w.window().damage().isEmpty());
+    EXPECT_TRUE(covers(slots, w.window().damage()));
+  }
+  // Levels that stand still: frames go on for a moment, then stop, and none come after.
+  settle(EqualizerOverlay::STILL_AFTER);
+  EXPECT_TRUE(w.window().damage().isEmpty());
+  EXPECT_FALSE(w.frame_pending());
+  settle(1s);
+  EXPECT_FALSE(w.frame_pending());
+  // When they move again, a frame follows within the watch's interval.
+  for (auto& band : engine->status->bands) band.store(0.4f);
+  app.advance(EqualizerOverlay::WATCH_INTERVAL);
+  app.run_until_parked();
+  EXPECT_TRUE(w.frame_pending());
+  ASSERT_TRUE(w.tick());
+  EXPECT_TRUE(covers(slots, w.window().damage()));
+}
+
+TEST_F(StationRowsTest, AHoverPresentsTheRowsItLeftAndEnteredOnly) {
+  open([](settings::Settings& s) { s.favorite_station_urls.clear(); });
+  settle(600ms);
+  const gui::Bounds first = w.bounds(row_id(sorted_at(0), ALL_STATIONS_TITLE));
+  const gui::Bounds second = w.bounds(row_id(sorted_at(1), ALL_STATIONS_TITLE));
+  const gui::Bounds third = w.bounds(row_id(sorted_at(2), ALL_STATIONS_TITLE));
+  w.hover(row_id(sorted_at(0), ALL_STATIONS_TITLE));  // draws the frame it causes
+  w.hover(row_id(sorted_at(2), ALL_STATIONS_TITLE));
+  w.tick();
+  const QRegion& presented = w.window().damage();
+  EXPECT_TRUE(presented.intersects(device(first)));
+  EXPECT_TRUE(presented.intersects(device(third)));
+  EXPECT_FALSE(presented.intersects(device(second).adjusted(0, 2, 0, -2)));
+  EXPECT_TRUE(covers(grown(first) + grown(third), presented));
 }
 
 TEST(SlotAlpha, DimsUnderAFadeOnlyWhenContentIsHiddenBeyondThatEdge) {
