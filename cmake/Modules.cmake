@@ -47,6 +47,10 @@ endfunction()
 # set: they carry the label "sanitize" and the target `sanitize_tests` builds them.
 # NO_SANITIZE keeps one of them out, visibly: it also carries "sanitize-excluded", and the
 # sanitizer runs leave that label out with -LE.
+# Linking a program against Qt and the libraries costs more than compiling a test file, so a
+# folder makes one program of the files that set up their process alike (none, the Qt
+# environment of tests/support, an application or X server of their own) and share
+# properties; CTest runs each case in a process of its own all the same.
 function(halcyra_test name)
   cmake_parse_arguments(T "NO_SANITIZE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -1,4 +1,4 @@
-// Every test program here runs with one QGuiApplication and the pinned test font.
+// A test program that links this runs with one QGuiApplication and the pinned test font.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     halcyra::gui::testing::use_test_fonts();
     static int argc = 1;
-    static char name[] = "gui-elements-test";
+    static char name[] = "halcyra-test";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QGuiApplication>(argc, argv);
   }
