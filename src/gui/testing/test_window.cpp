@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "error/fatal.h"
 #include "gui/testing/testing.h"
 
@@ -103,6 +105,21 @@ void TestWindow::drag(Point from, Point to, int steps) {
   }
   release(to);
   tick();
+}
+
+QRect pixels_of(Bounds bounds) {
+  return QRect(QPoint(static_cast<int>(std::floor(bounds.left())),
+                      static_cast<int>(std::floor(bounds.top()))),
+               QPoint(static_cast<int>(std::ceil(bounds.right())) - 1,
+                      static_cast<int>(std::ceil(bounds.bottom())) - 1));
+}
+
+QRegion with_antialiasing(QRect pixels) {
+  return QRegion(pixels.adjusted(-1, -1, 1, 1));
+}
+
+bool covers(const QRegion& outer, const QRegion& inner) {
+  return (inner - outer).isEmpty();
 }
 
 }  // namespace halcyra::gui::testing

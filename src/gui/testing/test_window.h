@@ -2,6 +2,8 @@
 // A window for tests: the real driver and dispatch on a frame clock that ticks only when
 // the test says so, offscreen, so that a test counts frames and drives input by element id.
 
+#include <QRect>
+#include <QRegion>
 #include <memory>
 
 #include "gui/input/pointer.h"
@@ -56,5 +58,11 @@ class TestWindow {
   ManualFrameClock* clock_;
   WindowDriver driver_;
 };
+
+// What a frame presented, at scale 1: the pixels of `bounds`, rounded outwards; those and
+// the one around them that antialiasing may touch; whether every pixel of `inner` is in `outer`.
+QRect pixels_of(Bounds bounds);
+QRegion with_antialiasing(QRect pixels);
+bool covers(const QRegion& outer, const QRegion& inner);
 
 }  // namespace halcyra::gui::testing

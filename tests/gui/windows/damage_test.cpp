@@ -19,7 +19,10 @@
 namespace halcyra::gui {
 namespace {
 
+using testing::covers;
+using testing::pixels_of;
 using testing::TestWindow;
+using testing::with_antialiasing;
 
 constexpr Size WINDOW{160, 120};
 
@@ -61,25 +64,10 @@ struct Scene {
   }
 };
 
-QRect device(Bounds b) {
-  return QRect(QPoint(static_cast<int>(b.left()), static_cast<int>(b.top())),
-               QPoint(static_cast<int>(b.right()) - 1, static_cast<int>(b.bottom()) - 1));
-}
-
-// `rect` and the pixel around it that antialiasing may touch.
-QRegion grown(QRect rect) {
-  return QRegion(rect.adjusted(-1, -1, 1, 1));
-}
-
 std::string dump(const QRegion& r) {
   std::string s;
   for (const QRect& q : r) s += fmt::format("[{},{} {}x{}]", q.x(), q.y(), q.width(), q.height());
   return s;
-}
-
-// Every pixel of `inner` is in `outer` (QRegion::contains only tells an overlap).
-bool covers(const QRegion& outer, const QRegion& inner) {
-  return (inner - outer).isEmpty();
 }
 
 class Damage : public ::testing::Test {
@@ -132,34 +120,34 @@ TEST_F(Damage, AFrameWithoutChangesPresentsNothing) {
 }
 
 TEST_F(Damage, AChangedBoxPresentsItsOwnPixelsOnly) {
-  const QRect box = device(w.bounds("box"));
+  const QRect box = pixels_of(w.bounds("box"));
   change([](Scene& s) { s.box_color = rgb(0x22cc22); });
   EXPECT_TRUE(covers(presented(), box));
-  EXPECT_TRUE(covers(grown(box), presented()));
+  EXPECT_TRUE(covers(with_antialiasing(box), presented()));
   expect_as_fresh();
   // A move damages where it was and where it is.
   change([](Scene& s) { s.box_x = 40; });
-  const QRect moved = device(w.bounds("box"));
+  const QRect moved = pixels_of(w.bounds("box"));
   EXPECT_TRUE(covers(presented(), QRegion(box) + moved));
-  EXPECT_TRUE(covers(grown(box) + grown(moved), presented()));
+  EXPECT_TRUE(covers(with_antialiasing(box) + with_antialiasing(moved), presented()));
   expect_as_fresh();
 }
 
 TEST_F(Damage, AHoverChangeInACachedViewPresentsTheRowsItLeftAndEntered) {
-  const QRect first = device(w.bounds("row-0")), second = device(w.bounds("row-1")),
-              last = device(w.bounds("row-3"));
+  const QRect first = pixels_of(w.bounds("row-0")), second = pixels_of(w.bounds("row-1")),
+              last = pixels_of(w.bounds("row-3"));
   pointer = w.center("row-0");
   w.move_to(pointer);
   ASSERT_TRUE(w.tick());
   EXPECT_TRUE(covers(presented(), first));
-  EXPECT_TRUE(covers(grown(first), presented())) << dump(presented()) << dump(first);
+  EXPECT_TRUE(covers(with_antialiasing(first), presented())) << dump(presented()) << dump(first);
   expect_as_fresh();
 
   pointer = w.center("row-3");
   w.move_to(pointer);
   ASSERT_TRUE(w.tick());
   EXPECT_TRUE(covers(presented(), QRegion(first) + last));
-  EXPECT_TRUE(covers(grown(first) + grown(last), presented()));
+  EXPECT_TRUE(covers(with_antialiasing(first) + with_antialiasing(last), presented()));
   EXPECT_FALSE(presented().intersects(second.adjusted(0, 2, 0, -2)));
   expect_as_fresh();
 }

@@ -14,6 +14,10 @@
 namespace halcyra::ui::station_list::testing {
 namespace {
 
+using gui::testing::covers;
+using gui::testing::pixels_of;
+using gui::testing::with_antialiasing;
+
 TEST(RowPieces, PlaceholderWidthFollowsTheNameBytes) {
   struct Case {
     std::string_view name;
@@ -204,23 +208,6 @@ TEST_F(StationRowsTest, TheOverlayPaintsTheLevelsIntoTheSlotsOnlyWhilePlaying) {
   EXPECT_FALSE(w.frame_pending());
 }
 
-QRect device(gui::Bounds b) {
-  return QRect(
-      QPoint(static_cast<int>(std::floor(b.left())), static_cast<int>(std::floor(b.top()))),
-      QPoint(static_cast<int>(std::ceil(b.right())) - 1,
-             static_cast<int>(std::ceil(b.bottom())) - 1));
-}
-
-// `bounds` and the pixel around them that antialiasing may touch.
-QRegion grown(gui::Bounds bounds) {
-  return QRegion(device(bounds).adjusted(-1, -1, 1, 1));
-}
-
-// Every pixel of `inner` is in `outer`.
-bool covers(const QRegion& outer, const QRegion& inner) {
-  return (inner - outer).isEmpty();
-}
-
 TEST_F(StationRowsTest, MovingBarsPresentOnlyTheirSlotsAndStillOnesAskForNoFrame) {
   const station::Station& favorite = *station::sorted::SORTED.rows()[0];
   open([&](settings::Settings& s) { s.favorite_station_urls = {std::string(favorite.url)}; });
@@ -230,7 +217,8 @@ TEST_F(StationRowsTest, MovingBarsPresentOnlyTheirSlotsAndStillOnesAskForNoFrame
   settle(600ms);  // lets the visible rows' first probes finish, ending their pulses
   ASSERT_EQ(state().equalizer_slots->size(), 2u);
   QRegion slots;
-  for (const gui::Bounds& slot : *state().equalizer_slots) slots += grown(slot);
+  for (const gui::Bounds& slot : *state().equalizer_slots)
+    slots += with_antialiasing(pixels_of(slot));
   for (float level : {0.9f, 0.2f, 0.6f}) {
     SCOPED_TRACE(level);
     for (auto& band : engine->status->bands) band.store(level);
@@ -263,10 +251,11 @@ TEST_F(StationRowsTest, AHoverPresentsTheRowsItLeftAndEnteredOnly) {
   w.hover(row_id(sorted_at(2), ALL_STATIONS_TITLE));
   w.tick();
   const QRegion& presented = w.window().damage();
-  EXPECT_TRUE(presented.intersects(device(first)));
-  EXPECT_TRUE(presented.intersects(device(third)));
-  EXPECT_FALSE(presented.intersects(device(second).adjusted(0, 2, 0, -2)));
-  EXPECT_TRUE(covers(grown(first) + grown(third), presented));
+  EXPECT_TRUE(presented.intersects(pixels_of(first)));
+  EXPECT_TRUE(presented.intersects(pixels_of(third)));
+  EXPECT_FALSE(presented.intersects(pixels_of(second).adjusted(0, 2, 0, -2)));
+  EXPECT_TRUE(
+      covers(with_antialiasing(pixels_of(first)) + with_antialiasing(pixels_of(third)), presented));
 }
 
 TEST(SlotAlpha, DimsUnderAFadeOnlyWhenContentIsHiddenBeyondThatEdge) {
