@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/windows/app.h"
+#include "gui/app/app.h"
 #include "gui/windows/window_host_qt.h"
 #include "http/http.h"
 #include "logging/logging.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "http/http.h"
 #include "images/picture_bytes.h"
 #include "support/hls_media.h"

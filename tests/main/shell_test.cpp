@@ -11,12 +11,13 @@
 #include <QWindow>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "app/actions.h"
 #include "gui/desktop/appearance.h"
 #include "gui/elements/div.h"
 #include "gui/input/dispatch.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "main/actions.h"
 #include "main/keys.h"

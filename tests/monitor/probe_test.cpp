@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/title.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "http/http.h"
 #include "monitor/monitor.h"
 #include "support/http_server.h"

@@ -17,7 +17,7 @@
 #include "gui/elements/div.h"
 #include "gui/input/keymap.h"
 #include "gui/runtime/action.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "support/hls_media.h"

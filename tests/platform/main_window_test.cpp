@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 
 namespace halcyra::platform {

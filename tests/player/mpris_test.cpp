@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "player/player_rig.h"
 #include "support/dbus_session.h"
 

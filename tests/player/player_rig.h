@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "player/now_playing_bridge.h"
 #include "player/playback_engine.h"
 #include "player/radio_player.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "player/player_rig.h"
 #include "settings/settings.h"
 #include "support/hls_media.h"

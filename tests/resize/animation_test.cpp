@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "resize/spring.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "logging/logging.h"
 #include "paths/paths.h"
 #include "settings/codec.h"

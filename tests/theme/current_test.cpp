@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "settings/settings.h"
 #include "theme/bundled.h"
 #include "theme/morph.h"

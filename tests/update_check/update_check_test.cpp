@@ -5,7 +5,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "http/http.h"
 #include "logging/logging.h"
 #include "settings/settings.h"

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "gui/app/app.h"
 #include "gui/elements/view.h"
 #include "gui/testing/testing.h"
-#include "gui/windows/app.h"
 #include "gui/windows/window_host_qt.h"
 #include "root_rig.h"
 #include "station/sorted.h"

@@ -19,7 +19,7 @@
 
 #include "assets/assets.h"
 #include "gui/elements/view.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "gui/testing/testing.h"
 #include "http/http.h"

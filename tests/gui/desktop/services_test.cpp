@@ -12,7 +12,7 @@
 #include "gui/desktop/clipboard.h"
 #include "gui/desktop/menu.h"
 #include "gui/desktop/open_url.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "support/scoped_env.h"
 
 namespace halcyra::gui::desktop {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/testing.h"
 
 namespace halcyra::gui {

@@ -22,7 +22,7 @@
 #include "gui/elements/div.h"
 #include "gui/input/dispatch.h"
 #include "gui/input/key_event_qt.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "input_fixtures.h"
 

@@ -9,7 +9,7 @@
 #include "gui/elements/div.h"
 #include "gui/elements/window.h"
 #include "gui/input/dispatch.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "gui/testing/testing.h"
 #include "input_fixtures.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 
 namespace halcyra::gui {
 namespace {

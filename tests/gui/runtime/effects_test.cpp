@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 
 namespace halcyra::gui {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 
 namespace halcyra::gui {
 namespace {

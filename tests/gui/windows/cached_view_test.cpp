@@ -13,7 +13,7 @@
 
 #include "gui/elements/deferred.h"
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 
 namespace halcyra::gui {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "gui/windows/cached_view.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 
 namespace halcyra::gui {

@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "open_window.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/windows/window_host_qt.h"
 #include "open_window.h"
 #include "scene.h"

@@ -9,7 +9,7 @@
 #include "gui/elements/element.h"
 #include "gui/elements/window.h"
 #include "gui/runtime/context.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 
 namespace halcyra::gui::testing {

@@ -11,7 +11,7 @@
 #include "gui/elements/div.h"
 #include "gui/elements/element_state.h"
 #include "gui/elements/tooltip.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "scene.h"
 

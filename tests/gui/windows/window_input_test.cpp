@@ -11,7 +11,7 @@
 
 #include "gui/elements/deferred.h"
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "scene.h"
 

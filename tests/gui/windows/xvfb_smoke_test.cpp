@@ -25,7 +25,7 @@
 #include <string>
 
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/testing.h"
 #include "gui/windows/window_host_qt.h"
 #include "open_window.h"

@@ -13,7 +13,7 @@
 
 #include "assets/assets.h"
 #include "gui/elements/view.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "images/images.h"
 #include "main/keys.h"

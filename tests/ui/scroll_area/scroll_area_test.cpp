@@ -12,7 +12,7 @@
 
 #include "assets/assets.h"
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 
 namespace halcyra::ui::scroll_area {

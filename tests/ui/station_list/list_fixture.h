@@ -15,7 +15,7 @@
 #include "assets/assets.h"
 #include "gui/elements/div.h"
 #include "gui/elements/view.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "images/images.h"
 #include "player/player_rig.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "ui/text_input/text_input.h"
 
 namespace halcyra::ui::text_input::testing {

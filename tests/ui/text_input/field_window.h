@@ -11,7 +11,7 @@
 #include "gui/elements/div.h"
 #include "gui/elements/view.h"
 #include "gui/runtime/action.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "ui/text_input/text_input.h"
 

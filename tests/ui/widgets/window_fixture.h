@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "assets/assets.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "gui/windows/scene.h"
 #include "theme/theme.h"

@@ -1,4 +1,4 @@
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 
 #include <QApplication>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "gui/windows/app.h"
+#include "gui/app/app.h"
 
 #include <QApplication>
 #include <QCoreApplication>
