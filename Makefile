@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 SANITIZER_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALCYRA_WERROR=ON -DHALCYRA_FUZZ=OFF \
-  -DHALCYRA_BENCH=OFF -DHALCYRA_LINE_TABLES=ON
+  -DHALCYRA_BENCH=OFF -DHALCYRA_LINE_TABLES=ON -DHALCYRA_UNITY=ON
 # The sanitizer runs take the tests labelled "sanitize" (the folders that set
 # HALCYRA_SANITIZE_TESTS), less those marked NO_SANITIZE, and build exactly those.
 SANITIZE_RUN = -L '^sanitize$$' -LE '^sanitize-excluded$$'
