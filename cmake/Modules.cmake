@@ -4,6 +4,18 @@
 # Headers are included as "<folder path below src>/<file>.h". The fuzz build, a project of
 # its own, makes the same targets from the same folders.
 cmake_path(SET HALCYRA_SRC_DIR NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../src")
+
+# With HALCYRA_UNITY, TARGET compiles its files in batches (a clean build's choice).
+function(halcyra_batch_sources target)
+  if(HALCYRA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    # g++ takes a batch's files for headers and warns of their file-local types, and inlining
+    # across a batch makes g++ 12 see uninitialised values in std::optional that are not.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-maybe-uninitialized)
+    endif()
+  endif()
+endfunction()
 function(halcyra_module name)
   cmake_parse_arguments(M "SOURCES_RECURSE" "" "DEPS" ${ARGN})
   if(M_SOURCES_RECURSE)
@@ -19,13 +31,7 @@ function(halcyra_module name)
   endif()
   if(sources)
     add_library(halcyra_${name} STATIC ${sources})
-    if(HALCYRA_UNITY)
-      set_target_properties(halcyra_${name} PROPERTIES UNITY_BUILD ON)
-      # g++ takes a batch's files for headers and warns of their file-local types.
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(halcyra_${name} PRIVATE -Wno-subobject-linkage)
-      endif()
-    endif()
+    halcyra_batch_sources(halcyra_${name})
     target_include_directories(halcyra_${name} PUBLIC ${HALCYRA_SRC_DIR})
     target_link_libraries(halcyra_${name} PUBLIC ${M_DEPS})
   else()
@@ -61,6 +67,7 @@ endfunction()
 function(halcyra_test name)
   cmake_parse_arguments(T "NO_SANITIZE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  halcyra_batch_sources(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)

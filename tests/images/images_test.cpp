@@ -23,12 +23,9 @@ namespace halcyra::images {
 namespace {
 
 using namespace std::chrono_literals;
+using fixtures::text_of;
 using test_support::HttpServer;
 using test_support::Reply;
-
-std::string text_of(std::span<const std::byte> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 class Cache : public ::testing::Test {
  protected:

@@ -22,13 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::encode;
 using fixtures::filled;
+using fixtures::text_of;
 using test_support::HttpServer;
 using test_support::Reply;
 using ::testing::HasSubstr;
-
-std::string text_of(std::span<const std::byte> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 // Left half transparent blue, right half opaque red.
 QImage half_transparent(int width, int height) {

@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cstddef>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace halcyra::images::fixtures {
@@ -18,6 +20,11 @@ inline std::vector<std::byte> encode(const QImage& image, const char* format, in
   image.save(&buffer, format, quality);
   auto* first = reinterpret_cast<const std::byte*>(data.constData());
   return {first, first + data.size()};
+}
+
+// Encoded bytes as the body of an HTTP reply or a file.
+inline std::string text_of(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // A picture whose every pixel differs from its neighbours, so resampling shows.

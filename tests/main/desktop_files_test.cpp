@@ -17,16 +17,11 @@
 namespace halcyra {
 namespace {
 
+using test_support::describe;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const fs::path SOURCE = HALCYRA_SOURCE_DIR;
-
-std::string describe(const test_support::ProcessResult& run) {
-  std::string out;
-  for (const auto& line : run.texts()) out += line + "\n";
-  return out + run.standard_error;
-}
 
 // The keys of the "[Desktop Entry]" group.
 std::map<std::string, std::string> desktop_entry(const fs::path& file) {

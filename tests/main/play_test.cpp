@@ -26,6 +26,7 @@ namespace {
 namespace tf = test_support::tone_format;
 using namespace std::chrono_literals;
 using test_support::AudioSink;
+using test_support::describe;
 using test_support::HttpServer;
 using test_support::IcecastMount;
 using test_support::ProcessResult;
@@ -43,12 +44,6 @@ std::vector<std::string> lines_starting(const ProcessResult& run, std::string_vi
   for (const auto& line : run.texts())
     if (line.starts_with(prefix)) out.push_back(line);
   return out;
-}
-
-std::string describe(const ProcessResult& run) {
-  std::string out = "exit " + std::to_string(run.exit_status) + "\n";
-  for (const auto& line : run.texts()) out += "  " + line + "\n";
-  return out + run.standard_error;
 }
 
 struct Station {

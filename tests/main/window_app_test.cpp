@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::describe;
 using test_support::Frame;
 using test_support::HttpServer;
 using test_support::icy_station;
@@ -170,13 +171,6 @@ class CatalogueHosts {
 
   HttpServer server_;
 };
-
-std::string describe(const ProcessResult& run) {
-  std::string out =
-      "exit " + std::to_string(run.exit_status) + ", signal " + std::to_string(run.signal) + "\n";
-  for (const auto& line : run.texts()) out += "  " + line + "\n";
-  return out + run.standard_error;
-}
 
 // One running instance of the program, its window found by name and class.
 class App {

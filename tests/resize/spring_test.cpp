@@ -11,7 +11,7 @@
 namespace halcyra::resize {
 namespace {
 
-constexpr float FRAME = 1.0f / 60;
+constexpr float FRAME_SECONDS = 1.0f / 60;
 
 struct Swing {
   std::vector<float> positions;  // after each frame, the settling one last
@@ -22,7 +22,7 @@ struct Swing {
 Swing run_at_60_fps(Spring spring, int max_frames = 200) {
   Swing run;
   for (int frame = 0; frame < max_frames && !run.settled; ++frame) {
-    run.settled = spring.advance(frame == 0 ? 0.008f : FRAME);
+    run.settled = spring.advance(frame == 0 ? 0.008f : FRAME_SECONDS);
     run.positions.push_back(spring.position);
   }
   return run;

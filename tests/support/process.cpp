@@ -18,6 +18,13 @@ std::vector<std::string> ProcessResult::texts() const {
   return out;
 }
 
+std::string describe(const ProcessResult& run) {
+  std::string out =
+      "exit " + std::to_string(run.exit_status) + ", signal " + std::to_string(run.signal) + "\n";
+  for (const auto& line : run.lines) out += "  " + line.text + "\n";
+  return out + run.standard_error;
+}
+
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment,
                           std::chrono::milliseconds timeout,

@@ -30,6 +30,9 @@ struct ProcessResult {
   std::vector<std::string> texts() const;
 };
 
+// How the process ended and everything it printed, for a failing check's message.
+std::string describe(const ProcessResult& run);
+
 // Runs `argv` (the program is looked up on PATH) with `environment` entries ("NAME=value")
 // added to this process's environment, and kills it after `timeout`. `watch`, when given,
 // is called with the process id about every 100 ms while the process runs.

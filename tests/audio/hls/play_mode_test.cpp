@@ -20,6 +20,7 @@
 namespace halcyra {
 namespace {
 
+using test_support::describe;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -27,12 +28,6 @@ constexpr const char* MPEGURL = "application/vnd.apple.mpegurl";
 
 ProcessResult play(const AudioSink& sink, const std::string& url, const std::string& seconds) {
   return run_process({HALCYRA_BINARY, "--play", url, seconds}, {sink.env()}, 40s);
-}
-
-std::string describe(const ProcessResult& run) {
-  std::string out = "exit " + std::to_string(run.exit_status) + "\n";
-  for (const auto& line : run.lines) out += "  " + line.text + "\n";
-  return out + run.standard_error;
 }
 
 bool has_line_starting(const ProcessResult& run, std::string_view prefix) {

@@ -7,28 +7,16 @@
 namespace halcyra::gui {
 namespace {
 
-struct Clear : UnitAction<Clear> {
-  static constexpr const char* NAME = "dispatch_test::Clear";
-};
-struct ShowPlayer : UnitAction<ShowPlayer> {
-  static constexpr const char* NAME = "dispatch_test::ShowPlayer";
-};
-struct Toggle : UnitAction<Toggle> {
-  static constexpr const char* NAME = "dispatch_test::Toggle";
-};
-struct Quit : UnitAction<Quit> {
-  static constexpr const char* NAME = "dispatch_test::Quit";
-};
+using testing::Clear;
+using testing::context;
+using testing::Quit;
+using testing::ShowPlayer;
+using testing::Toggle;
+using testing::TypedText;
 
 KeyInput key(std::string_view text, std::string typed = {}) {
   return {Keystroke::parse(text).value(), std::nullopt, std::move(typed)};
 }
-
-KeyContext context(std::string_view text) {
-  return KeyContext::parse(text).value();
-}
-
-using testing::TypedText;
 
 // A root element declaring "Halcyra <tab>" around a text field declaring "TextInput", with the
 // program's bindings: the field's first, then the application's.

@@ -1,19 +1,48 @@
 #pragma once
 // Input handlers for tests, and a leaf element that registers one while it paints.
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "gui/elements/element.h"
 #include "gui/elements/style.h"
 #include "gui/elements/window.h"
 #include "gui/input/focus.h"
 #include "gui/input/input_method.h"
+#include "gui/input/key_context.h"
+#include "gui/runtime/action.h"
 
 namespace halcyra::gui::testing {
+
+// The actions the dispatch tests bind.
+struct Clear : UnitAction<Clear> {
+  static constexpr const char* NAME = "test::Clear";
+};
+struct ShowPlayer : UnitAction<ShowPlayer> {
+  static constexpr const char* NAME = "test::ShowPlayer";
+};
+struct Toggle : UnitAction<Toggle> {
+  static constexpr const char* NAME = "test::Toggle";
+};
+struct Home : UnitAction<Home> {
+  static constexpr const char* NAME = "test::Home";
+};
+struct Quit : UnitAction<Quit> {
+  static constexpr const char* NAME = "test::Quit";
+};
+
+// A key context from its text; a text that does not parse fails the test.
+inline KeyContext context(std::string_view text) {
+  auto parsed = KeyContext::parse(text);
+  EXPECT_TRUE(parsed) << text;
+  return parsed.value_or(KeyContext{});
+}
 
 // Records the committed text it receives and answers nothing else.
 class TypedText : public InputHandler {

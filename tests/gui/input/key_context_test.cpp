@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "input_fixtures.h"
+
 namespace halcyra::gui {
 namespace {
 
-KeyContext context(std::string_view text) {
-  auto parsed = KeyContext::parse(text);
-  EXPECT_TRUE(parsed) << text;
-  return parsed.value_or(KeyContext{});
-}
+using testing::context;
 
 TEST(KeyContextPredicateTest, PredicatesParseAndEvaluate) {
   struct Case {

@@ -33,11 +33,9 @@ using desktop::Menu;
 using desktop::MenuItem;
 using desktop::MenuSet;
 using testing::Field;
+using testing::Home;
 using testing::InputLeaf;
 
-struct Home : UnitAction<Home> {
-  static constexpr const char* NAME = "platform_keys_test::Home";
-};
 struct ShowSettings : UnitAction<ShowSettings> {
   static constexpr const char* NAME = "platform_keys_test::ShowSettings";
 };

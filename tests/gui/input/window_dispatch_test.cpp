@@ -17,27 +17,17 @@
 namespace halcyra::gui {
 namespace {
 
+using testing::Clear;
+using testing::Home;
 using testing::InputLeaf;
+using testing::Quit;
+using testing::ShowPlayer;
 using testing::TestWindow;
+using testing::Toggle;
 using testing::TypedText;
 
-struct Clear : UnitAction<Clear> {
-  static constexpr const char* NAME = "window_dispatch_test::Clear";
-};
-struct ShowPlayer : UnitAction<ShowPlayer> {
-  static constexpr const char* NAME = "window_dispatch_test::ShowPlayer";
-};
-struct Toggle : UnitAction<Toggle> {
-  static constexpr const char* NAME = "window_dispatch_test::Toggle";
-};
-struct Home : UnitAction<Home> {
-  static constexpr const char* NAME = "window_dispatch_test::Home";
-};
 struct SelectAll : UnitAction<SelectAll> {
   static constexpr const char* NAME = "window_dispatch_test::SelectAll";
-};
-struct Quit : UnitAction<Quit> {
-  static constexpr const char* NAME = "window_dispatch_test::Quit";
 };
 
 // The view: a root declaring "Halcyra <tab>" around a field declaring "TextInput", each

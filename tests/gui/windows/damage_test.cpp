@@ -40,7 +40,7 @@ struct Rows {
   }
 };
 
-struct Scene {
+struct DamageScene {
   Entity<Rows> rows;
   float box_x = 10;
   Hsla box_color = rgb(0xcc2222);
@@ -48,7 +48,7 @@ struct Scene {
   bool swapped = false;  // which of two overlapping boxes is on top
   bool extra = false;    // a translucent box over the rows
   float fade = 1;        // the label's opacity
-  AnyElement render(Window&, Context<Scene>& cx) {
+  AnyElement render(Window&, Context<DamageScene>& cx) {
     Div under = div().absolute().left(100).top(60).size(30).bg(rgb(0x2244cc));
     Div over = div().absolute().left(115).top(70).size(30).bg(rgba(0x22aa4480));
     Div root = div().relative().size_full().bg(white());
@@ -77,8 +77,8 @@ class Damage : public ::testing::Test {
     ASSERT_TRUE(w.tick());
   }
   // Changes the scene and draws the frame that follows.
-  void change(const std::function<void(Scene&)>& fn) {
-    scene.update(app.cx(), [&](Scene& s, Context<Scene>& cx) {
+  void change(const std::function<void(DamageScene&)>& fn) {
+    scene.update(app.cx(), [&](DamageScene& s, Context<DamageScene>& cx) {
       fn(s);
       cx.notify();
     });
@@ -101,7 +101,8 @@ class Damage : public ::testing::Test {
 
   TestApp app{TestApp::Platform::QtGui};
   Entity<Rows> rows = app.cx().new_entity<Rows>([] { return Rows{}; });
-  Entity<Scene> scene = app.cx().new_entity<Scene>([this] { return Scene{rows}; });
+  Entity<DamageScene> scene =
+      app.cx().new_entity<DamageScene>([this] { return DamageScene{rows}; });
   TestWindow w{app.cx(), WINDOW};
   Point pointer{-1, -1};
 };
@@ -115,18 +116,18 @@ TEST_F(Damage, TheFirstFrameAndAResizePresentTheWholeWindow) {
 }
 
 TEST_F(Damage, AFrameWithoutChangesPresentsNothing) {
-  change([](Scene&) {});
+  change([](DamageScene&) {});
   EXPECT_TRUE(presented().isEmpty());
 }
 
 TEST_F(Damage, AChangedBoxPresentsItsOwnPixelsOnly) {
   const QRect box = pixels_of(w.bounds("box"));
-  change([](Scene& s) { s.box_color = rgb(0x22cc22); });
+  change([](DamageScene& s) { s.box_color = rgb(0x22cc22); });
   EXPECT_TRUE(covers(presented(), box));
   EXPECT_TRUE(covers(with_antialiasing(box), presented()));
   expect_as_fresh();
   // A move damages where it was and where it is.
-  change([](Scene& s) { s.box_x = 40; });
+  change([](DamageScene& s) { s.box_x = 40; });
   const QRect moved = pixels_of(w.bounds("box"));
   EXPECT_TRUE(covers(presented(), QRegion(box) + moved));
   EXPECT_TRUE(covers(with_antialiasing(box) + with_antialiasing(moved), presented()));
@@ -156,18 +157,18 @@ TEST_F(Damage, AHoverChangeInACachedViewPresentsTheRowsItLeftAndEntered) {
 TEST_F(Damage, EveryKindOfChangeLeavesThePixelsOfAFreshPaint) {
   struct Case {
     const char* what;
-    std::function<void(Scene&)> change;
+    std::function<void(DamageScene&)> change;
   };
   const Case cases[] = {
-      {"the boxes swap places in the order", [](Scene& s) { s.swapped = true; }},
-      {"they swap back", [](Scene& s) { s.swapped = false; }},
-      {"a box comes over a cached view", [](Scene& s) { s.extra = true; }},
-      {"and goes", [](Scene& s) { s.extra = false; }},
-      {"a longer text", [](Scene& s) { s.label = "a longer label"; }},
-      {"a shorter text", [](Scene& s) { s.label = "lab"; }},
-      {"a fading text", [](Scene& s) { s.fade = 0.4f; }},
+      {"the boxes swap places in the order", [](DamageScene& s) { s.swapped = true; }},
+      {"they swap back", [](DamageScene& s) { s.swapped = false; }},
+      {"a box comes over a cached view", [](DamageScene& s) { s.extra = true; }},
+      {"and goes", [](DamageScene& s) { s.extra = false; }},
+      {"a longer text", [](DamageScene& s) { s.label = "a longer label"; }},
+      {"a shorter text", [](DamageScene& s) { s.label = "lab"; }},
+      {"a fading text", [](DamageScene& s) { s.fade = 0.4f; }},
       {"a box and a text at once",
-       [](Scene& s) {
+       [](DamageScene& s) {
          s.box_x = 70;
          s.label = "moved";
        }},

@@ -25,9 +25,8 @@
 namespace halcyra::gui {
 namespace {
 
+using testing::RED;
 using testing::Scene;
-
-const Hsla RED{0, 1, 0.5f, 1};
 
 struct QtInputTest : ::testing::Test {
   TestApp app{TestApp::Platform::QtGui};

@@ -14,6 +14,8 @@
 
 namespace halcyra::gui::testing {
 
+inline const Hsla RED{0, 1, 0.5f, 1}, BLUE{0.66f, 1, 0.5f, 1}, GREEN{0.33f, 1, 0.5f, 1};
+
 struct Scene {
   std::function<AnyElement(Window&, Context<Scene>&)> build;
   AnyElement render(Window& window, Context<Scene>& cx) { return build(window, cx); }

@@ -18,10 +18,11 @@
 namespace halcyra::gui {
 namespace {
 
+using testing::BLUE;
+using testing::GREEN;
+using testing::RED;
 using testing::Scene;
 using testing::TestWindow;
-
-const Hsla RED{0, 1, 0.5f, 1}, BLUE{0.66f, 1, 0.5f, 1}, GREEN{0.33f, 1, 0.5f, 1};
 
 struct InteractionTest : testing::SceneTest {};
 

@@ -12,6 +12,9 @@
 
 namespace halcyra::ui::text_input::testing {
 
+// A combining acute accent: "e" + ACUTE is one grapheme of three bytes.
+inline const std::string ACUTE = "\xcc\x81";
+
 inline const TextInputColors TEST_COLORS{
     .text_color = gui::rgb(0x202020),
     .placeholder_color = gui::rgb(0x909090),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "field_fixture.h"
 #include "field_window.h"
 #include "gui/desktop/clipboard.h"
 #include "gui/input/dispatch.h"
@@ -18,9 +19,8 @@
 namespace halcyra::ui::text_input {
 namespace {
 
+using testing::ACUTE;
 using testing::ShowPlayer;
-
-const std::string ACUTE = "\xcc\x81";
 
 class KeysTest : public testing::FieldWindowTest {
  protected:

@@ -18,10 +18,10 @@
 namespace halcyra::ui::text_input {
 namespace {
 
+using testing::ACUTE;
 using testing::FieldTest;
 using Handler = void (TextInput::*)(gui::Context<TextInput>&);
 
-const std::string ACUTE = "\xcc\x81";
 const std::string FLAG_FR = "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7";
 const std::string GRIN = "\xf0\x9f\x98\x80";
 
