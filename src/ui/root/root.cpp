@@ -13,6 +13,7 @@
 #include "gui/elements/div.h"
 #include "gui/elements/view.h"
 #include "gui/windows/cached_view.h"
+#include "gui/windows/overlay_view.h"
 #include "gui/windows/window_host_qt.h"
 #include "platform/main_window.h"
 #include "settings/settings.h"
@@ -401,7 +402,7 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx) {
       .on_action<app::ShowSettings>(on_root<app::ShowSettings>(
           self, [](Root& r, gui::Context<Root>& rcx) { r.set_tab(Tab::Settings, rcx); }))
       .child(std::move(body));
-  if (stations_) root.child(gui::AnyView(stations_->overlay, cx));
+  if (stations_) root.child(gui::overlay_view(stations_->overlay, cx));
   root.child(title_bar(theme, cx));
   return root;
 }
