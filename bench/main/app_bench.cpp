@@ -248,7 +248,7 @@ CpuRatio measure_cpu(const Child& halcyra, pid_t server, const Child& mpv) {
 
 struct Slides {
   std::vector<int> frames;
-  double longest_ms = 0;
+  std::vector<double> longest_ms;  // interval of each slide
 };
 
 // Slides between the tabs, each logged as "tab slide: <n> frames in <t> ms, longest interval
@@ -267,7 +267,7 @@ std::optional<Slides> measure_slides(Child& halcyra, const ScreenArea& window) {
                     &longest) != 3)
       return std::nullopt;
     slides.frames.push_back(frames);
-    slides.longest_ms = std::max(slides.longest_ms, longest);
+    slides.longest_ms.push_back(longest);
     // Settled, as a user would look before the next click.
     std::this_thread::sleep_for(1s);
   }
@@ -366,6 +366,35 @@ int main(int argc, char** argv) {
     their_peak = peak_resident_mb(mpv.pid());
   }
 
+  // Printed before the launches, which a busy session bus may fail.
+  fmt::print(
+      "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
+      "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
+      "over {} s after {} s of warm-up; the ratio counts the program and the X server against "
+      "mpv\n",
+      WINDOW.count(), WARM_UP.count());
+  auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
+    fmt::print(
+        "  {:<14}halcyra {:6.2f} s + X server {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= "
+        "{} x mpv)\n",
+        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim);
+  };
+  row("player tab", player, "1.5");
+  row("stations tab", stations, "1.5");
+  row("settings tab", settings, "1.5");
+  row("paused", paused, "1.5");
+  if (slides) {
+    fmt::print(
+        "  tab slides of 350 ms (stations, settings, player, settings, stations, player), frames "
+        "and longest interval in ms each:");
+    for (std::size_t i = 0; i < slides->frames.size(); ++i)
+      fmt::print(" {}/{:.1f}", slides->frames[i], slides->longest_ms[i]);
+    fmt::print("   (aim: ~21 at 60 Hz, none over 16.7)\n");
+  } else {
+    fmt::print("  tab slides: the program logged none\n");
+  }
+  fmt::print("  peak resident (VmHWM): halcyra {:.1f} MB, mpv {:.1f} MB\n", our_peak, their_peak);
+
   // Launch to the first painted frame; every launch after the first start above.
   std::vector<double> launches;
   std::vector<std::string> debug_env = env;
@@ -385,31 +414,6 @@ int main(int argc, char** argv) {
   }
   const Spread launch = spread(launches);
 
-  fmt::print(
-      "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
-      "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
-      "over {} s after {} s of warm-up; the ratio counts the program and the X server against "
-      "mpv\n",
-      WINDOW.count(), WARM_UP.count());
-  auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
-    fmt::print(
-        "  {:<14}halcyra {:6.2f} s + X server {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= "
-        "{} x mpv)\n",
-        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim);
-  };
-  row("player tab", player, "1.5");
-  row("stations tab", stations, "1.5");
-  row("settings tab", settings, "1.5");
-  row("paused", paused, "1.5");
-  if (slides) {
-    fmt::print("  tab slides of 350 ms, frames each:");
-    for (int n : slides->frames) fmt::print(" {}", n);
-    fmt::print("   longest interval {:.1f} ms   (aim: every frame of a 60 Hz display, ~21)\n",
-               slides->longest_ms);
-  } else {
-    fmt::print("  tab slides: the program logged none\n");
-  }
-  fmt::print("  peak resident (VmHWM): halcyra {:.1f} MB, mpv {:.1f} MB\n", our_peak, their_peak);
   fmt::print(
       "launch to first painted frame, {} launches, ms: median {:.1f} (min {:.1f}, max {:.1f})"
       "   (aim <= 300)\n",
