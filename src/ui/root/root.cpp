@@ -354,13 +354,16 @@ gui::AnyElement Root::title_bar(const theme::Theme& theme, gui::Context<Root>& c
 void Root::note_slide_frame(gui::TimePoint now) {
   SlideFrames& f = *slide_frames_;
   if (f.count++ == 0) f.first = f.last = now;
-  f.longest = std::max(f.longest, now - f.last);
+  if (now - f.last > f.longest) {
+    f.longest = now - f.last;
+    f.longest_before = f.count;
+  }
   f.last = now;
   if (now - f.first < TRANSITION) return;
   using Ms = std::chrono::duration<double, std::milli>;
   logging::logger<"halcyra::ui">().debug(
-      "tab slide: {} frames in {:.1f} ms, longest interval {:.1f} ms", f.count,
-      Ms(now - f.first).count(), Ms(f.longest).count());
+      "tab slide: {} frames in {:.1f} ms, longest interval {:.1f} ms before frame {}", f.count,
+      Ms(now - f.first).count(), Ms(f.longest).count(), f.longest_before);
   slide_frames_.reset();
 }
 

@@ -113,6 +113,7 @@ class Root {
     int count = 0;
     gui::TimePoint first{}, last{};
     gui::Duration longest{};
+    int longest_before = 0;  // the frame that ended that interval
   };
   std::optional<SlideFrames> slide_frames_;
   Tab tab_ = Tab::Player;
