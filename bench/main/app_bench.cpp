@@ -1,9 +1,11 @@
 // `halcyra` as a user starts it, in its window on a private X server, with the catalogue's
 // hosts answered by a local HTTPS server in private mount and network namespaces:
-// - whole-process CPU over 30 s of the default station, on the player tab and then on the
-//   stations tab (the playing row's equalizer animates), each against
-//   `mpv --no-video --really-quiet` playing the same stream in the same 30 s, and the peak
-//   resident memory of both;
+// - whole-process CPU plus the X server's over 30 s of the default station, on the player
+//   tab, on the stations tab (the playing row's equalizer animates), on the settings tab and
+//   paused, each against `mpv --no-video --really-quiet` playing the same stream in the same
+//   30 s (it draws nothing, so the X server's CPU is the program's), and the peak resident
+//   memory of both;
+// - the frames of tab slides and their longest interval ("tab slide" in the debug log);
 // - launch to the first painted frame ("first frame drawn" in the debug log), 10 launches.
 // Needs root for the namespaces (skipped otherwise) and the paced audio server that
 // scripts/run-benchmarks starts.
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/audio_server.h"
@@ -65,7 +69,7 @@ constexpr int WINDOW_WIDTH = 350;
 constexpr int TRACK_WIDTH = 3 + 3 * 44 + 2 * 2 + 3;
 constexpr int TRACK_LEFT = WINDOW_WIDTH - 12 - TRACK_WIDTH;
 constexpr int TITLE_BAR_MIDDLE = 25;
-constexpr int PLAYER_TAB = 0, STATIONS_TAB = 1;
+constexpr int PLAYER_TAB = 0, STATIONS_TAB = 1, SETTINGS_TAB = 2;
 
 int tab_centre(int tab) {
   return TRACK_LEFT + 3 + 46 * tab + 22;
@@ -128,6 +132,13 @@ class Child {
   // `deadline` passed first.
   std::optional<Clock::time_point> wait_for_error_line(std::string_view text,
                                                        Clock::time_point deadline) {
+    auto line = next_error_line(text, deadline);
+    if (!line) return std::nullopt;
+    return line->first;
+  }
+  // The next line of standard error containing `text` and when it arrived.
+  std::optional<std::pair<Clock::time_point, std::string>> next_error_line(
+      std::string_view text, Clock::time_point deadline) {
     while (Clock::now() < deadline) {
       pollfd fd{errors_, POLLIN, 0};
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -138,9 +149,9 @@ class Child {
       const auto at = Clock::now();
       unread_.append(buffer, std::size_t(n));
       for (std::size_t end; (end = unread_.find('\n')) != std::string::npos;) {
-        const bool found = std::string_view(unread_).substr(0, end).find(text) != std::string::npos;
+        std::string line = unread_.substr(0, end);
         unread_.erase(0, end + 1);
-        if (found) return at;
+        if (line.find(text) != std::string::npos) return std::pair{at, std::move(line)};
       }
     }
     return std::nullopt;
@@ -223,14 +234,44 @@ void click_tab(const ScreenArea& window, int tab) {
 }
 
 struct CpuRatio {
-  double ours = 0, theirs = 0;
-  double ratio() const { return theirs > 0 ? ours / theirs : 0; }
+  double ours = 0, server = 0, theirs = 0;  // the program, the X server, mpv
+  double ratio() const { return theirs > 0 ? (ours + server) / theirs : 0; }
 };
 
-CpuRatio measure_cpu(const Child& halcyra, const Child& mpv) {
-  const double ours = cpu_seconds(halcyra.pid()), theirs = cpu_seconds(mpv.pid());
+CpuRatio measure_cpu(const Child& halcyra, pid_t server, const Child& mpv) {
+  const double ours = cpu_seconds(halcyra.pid()), drawn = cpu_seconds(server),
+               theirs = cpu_seconds(mpv.pid());
   std::this_thread::sleep_for(WINDOW);
-  return {cpu_seconds(halcyra.pid()) - ours, cpu_seconds(mpv.pid()) - theirs};
+  return {cpu_seconds(halcyra.pid()) - ours, cpu_seconds(server) - drawn,
+          cpu_seconds(mpv.pid()) - theirs};
+}
+
+struct Slides {
+  std::vector<int> frames;
+  std::vector<double> longest_ms;  // interval of each slide
+};
+
+// Slides between the tabs, each logged as "tab slide: <n> frames in <t> ms, longest interval
+// <l> ms"; empty when the program logged none.
+std::optional<Slides> measure_slides(Child& halcyra, const ScreenArea& window) {
+  Slides slides;
+  for (int tab : {STATIONS_TAB, SETTINGS_TAB, PLAYER_TAB, SETTINGS_TAB, STATIONS_TAB, PLAYER_TAB}) {
+    click_tab(window, tab);
+    const auto line = halcyra.next_error_line("tab slide:", Clock::now() + 5s);
+    if (!line) return std::nullopt;
+    int frames = 0;
+    double took = 0, longest = 0;
+    const std::string& text = line->second;
+    if (std::sscanf(text.c_str() + text.find("tab slide:"),
+                    "tab slide: %d frames in %lf ms, longest interval %lf ms", &frames, &took,
+                    &longest) != 3)
+      return std::nullopt;
+    slides.frames.push_back(frames);
+    slides.longest_ms.push_back(longest);
+    // Settled, as a user would look before the next click.
+    std::this_thread::sleep_for(1s);
+  }
+  return slides;
 }
 
 struct Spread {
@@ -244,7 +285,9 @@ Spread spread(std::vector<double> values) {
 
 }  // namespace
 
-int main() {
+// The program to measure: the one built beside this benchmark, or the one named.
+int main(int argc, char** argv) {
+  const std::string program = argc > 1 ? argv[1] : HALCYRA_BINARY;
   if (auto refused = enter_private_network()) {
     fmt::print("bench_app skipped: {}\n", *refused);
     return 0;
@@ -278,10 +321,13 @@ int main() {
   const std::string url = std::string("https://") + STATION_HOST + STATION_PATH;
 
   // Whole-process CPU: the program's first start autoplays the default station.
-  CpuRatio player, stations;
+  CpuRatio player, stations, settings, paused;
+  std::optional<Slides> slides;
   double our_peak = 0, their_peak = 0;
   {
-    Child halcyra({HALCYRA_BINARY}, env, false);
+    std::vector<std::string> debug_env = env;
+    debug_env.push_back("HALCYRA_LOG=halcyra::ui=debug");
+    Child halcyra({program}, debug_env, true);
     Child mpv({"mpv", "--no-video", "--really-quiet", url}, env, false);
     auto station_requests = [&] {
       std::size_t n = 0;
@@ -297,12 +343,21 @@ int main() {
                  halcyra.running() ? "runs" : "ended", mpv.running() ? "runs" : "ended");
       return 1;
     }
-    click_tab(*window, PLAYER_TAB);
-    std::this_thread::sleep_for(WARM_UP);
-    player = measure_cpu(halcyra, mpv);
-    click_tab(*window, STATIONS_TAB);
-    std::this_thread::sleep_for(WARM_UP);
-    stations = measure_cpu(halcyra, mpv);
+    auto measure_tab = [&](int tab) {
+      click_tab(*window, tab);
+      std::this_thread::sleep_for(WARM_UP);
+      return measure_cpu(halcyra, x.pid(), mpv);
+    };
+    player = measure_tab(PLAYER_TAB);
+    stations = measure_tab(STATIONS_TAB);
+    settings = measure_tab(SETTINGS_TAB);
+    tool_lines({"playerctl", "-p", "halcyra", "pause"});
+    paused = measure_tab(PLAYER_TAB);
+    tool_lines({"playerctl", "-p", "halcyra", "play"});
+    // The slides of the clicks above.
+    while (halcyra.next_error_line("tab slide:", Clock::now() + 200ms)) {
+    }
+    slides = measure_slides(halcyra, *window);
     if (!halcyra.running() || !mpv.running()) {
       fmt::print(stderr, "bench_app: the program or mpv ended while measured\n");
       return 1;
@@ -310,6 +365,35 @@ int main() {
     our_peak = peak_resident_mb(halcyra.pid());
     their_peak = peak_resident_mb(mpv.pid());
   }
+
+  // Printed before the launches, which a busy session bus may fail.
+  fmt::print(
+      "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
+      "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
+      "over {} s after {} s of warm-up; the ratio counts the program and the X server against "
+      "mpv\n",
+      WINDOW.count(), WARM_UP.count());
+  auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
+    fmt::print(
+        "  {:<14}halcyra {:6.2f} s + X server {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= "
+        "{} x mpv)\n",
+        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim);
+  };
+  row("player tab", player, "1.5");
+  row("stations tab", stations, "1.5");
+  row("settings tab", settings, "1.5");
+  row("paused", paused, "1.5");
+  if (slides) {
+    fmt::print(
+        "  tab slides of 350 ms (stations, settings, player, settings, stations, player), frames "
+        "and longest interval in ms each:");
+    for (std::size_t i = 0; i < slides->frames.size(); ++i)
+      fmt::print(" {}/{:.1f}", slides->frames[i], slides->longest_ms[i]);
+    fmt::print("   (aim: ~21 at 60 Hz, none over 16.7)\n");
+  } else {
+    fmt::print("  tab slides: the program logged none\n");
+  }
+  fmt::print("  peak resident (VmHWM): halcyra {:.1f} MB, mpv {:.1f} MB\n", our_peak, their_peak);
 
   // Launch to the first painted frame; every launch after the first start above.
   std::vector<double> launches;
@@ -330,18 +414,6 @@ int main() {
   }
   const Spread launch = spread(launches);
 
-  fmt::print(
-      "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
-      "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
-      "over {} s after {} s of warm-up\n",
-      WINDOW.count(), WARM_UP.count());
-  auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
-    fmt::print("  {:<14}halcyra {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= {} x mpv)\n",
-               tab, cpu.ours, cpu.theirs, cpu.ratio(), aim);
-  };
-  row("player tab", player, "1.5");
-  row("stations tab", stations, "3");
-  fmt::print("  peak resident (VmHWM): halcyra {:.1f} MB, mpv {:.1f} MB\n", our_peak, their_peak);
   fmt::print(
       "launch to first painted frame, {} launches, ms: median {:.1f} (min {:.1f}, max {:.1f})"
       "   (aim <= 300)\n",

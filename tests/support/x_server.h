@@ -43,6 +43,7 @@ class XServer {
 
   // ":<n>".
   const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
   // What the screen shows in `area` now (by ffmpeg's x11grab).
   Frame capture(const ScreenArea& area) const;
 

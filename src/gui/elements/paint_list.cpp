@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace halcyra::gui {
 
@@ -148,6 +149,16 @@ void PaintList::replay(QImage& target, RenderStore& store, const QRegion& region
   painter.set_clip(Bounds{});
   for (const Operation& op : operations_)
     if (op.uses_store && !region.intersects(op.print.rect)) op.draw(painter);
+}
+
+std::size_t PaintList::splice(std::size_t first, std::size_t end, PaintList&& part) {
+  const auto at = operations_.begin() + static_cast<std::ptrdiff_t>(first);
+  operations_.erase(at, operations_.begin() + static_cast<std::ptrdiff_t>(end));
+  operations_.insert(operations_.begin() + static_cast<std::ptrdiff_t>(first),
+                     std::make_move_iterator(part.operations_.begin()),
+                     std::make_move_iterator(part.operations_.end()));
+  noted_ = std::move(part.noted_);
+  return first + part.operations_.size();
 }
 
 std::vector<PaintPrint> PaintList::prints() const {

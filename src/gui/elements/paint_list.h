@@ -67,6 +67,10 @@ class PaintList {
   // Clears `region` of `target` and paints there what touches it, cut to it.
   void replay(QImage& target, RenderStore& store, const QRegion& region) const;
   std::vector<PaintPrint> prints() const;
+  std::size_t size() const { return operations_.size(); }
+  // Puts the operations of `part`, a pass over the same target, in place of those from `first`
+  // up to `end`; the damage noted is then that of `part`. Returns where they end now.
+  std::size_t splice(std::size_t first, std::size_t end, PaintList&& part);
   // `region` of this target in points.
   std::vector<Bounds> to_points(const QRegion& region) const;
 

@@ -98,7 +98,9 @@ void Window::draw(AnyElement root, QImage& target) {
   reset_stacks();
   interaction_->after_prepaint();
 
-  PaintList list({0, 0}, scale_, target.size());
+  building_overlays_.clear();
+  frame_list_ = std::make_unique<PaintList>(Point{0, 0}, scale_, target.size());
+  PaintList& list = *frame_list_;
   paint_list_ = &list;
   root.paint(*this);
   std::stable_sort(deferred_.begin(), deferred_.end(),
@@ -122,11 +124,77 @@ void Window::draw(AnyElement root, QImage& target) {
   building_.clear();
   drawn_views_ = std::move(building_views_);
   building_views_.clear();
+  overlays_ = std::move(building_overlays_);
+  building_overlays_.clear();
   cached_views_ = std::move(kept_views_);
   kept_views_.clear();
   text_system_->end_frame();
   store_->end_frame();
   interaction_->end_frame();
+}
+
+void Window::paint_overlay(EntityId view, bool asked, const std::function<void()>& paint,
+                           std::function<void(Window&)> redraw) {
+  // Inside a cached view's layer its operations are not the frame's own.
+  const bool alone = paint_list_ && paint_list_ == frame_list_.get();
+  const std::size_t first = alone ? paint_list_->size() : 0;
+  asked = frame_request_of(paint) || asked;
+  if (!alone) {
+    // Drawn with the rest, it brings the whole next frame.
+    if (asked) request_animation_frame();
+    return;
+  }
+  building_overlays_.push_back(Overlay{view, std::move(redraw), element_offset(), content_mask(),
+                                       opacity(), text_style(), first, paint_list_->size(), asked});
+}
+
+bool Window::draws_overlay(EntityId view) const {
+  return std::any_of(overlays_.begin(), overlays_.end(),
+                     [view](const Overlay& o) { return o.view == view; });
+}
+
+std::vector<EntityId> Window::overlays_asking_for_frames() const {
+  std::vector<EntityId> out;
+  for (const Overlay& o : overlays_)
+    if (o.asks_for_frames) out.push_back(o.view);
+  return out;
+}
+
+bool Window::redraw_overlays(std::span<const EntityId> views, QImage& target) {
+  if (!frame_list_ || !painted_ || *painted_ != target.cacheKey() || target.size() != target_size())
+    return false;
+  for (EntityId view : views)
+    if (!draws_overlay(view)) return false;
+  animation_frame_requested_ = false;
+  std::ptrdiff_t shift = 0;  // of the operations after those replaced so far
+  for (Overlay& o : overlays_) {
+    o.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o.first) + shift);
+    o.end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o.end) + shift);
+    if (std::find(views.begin(), views.end(), o.view) == views.end()) continue;
+    reset_stacks();
+    offsets_.assign(1, o.offset);
+    masks_.assign(1, o.mask);
+    opacities_.assign(1, o.opacity);
+    text_styles_.assign(1, o.text_style);
+    PaintList part({0, 0}, scale_, target.size());
+    paint_list_ = &part;
+    o.redraw(*this);
+    paint_list_ = nullptr;
+    o.asks_for_frames = take_animation_frame_request();
+    const std::size_t end = frame_list_->splice(o.first, o.end, std::move(part));
+    shift += static_cast<std::ptrdiff_t>(end) - static_cast<std::ptrdiff_t>(o.end);
+    o.end = end;
+  }
+  reset_stacks();
+  // What an overlay's tree noted is not the frame's: the last frame's records stay.
+  building_.clear();
+  building_views_.clear();
+  deferred_.clear();
+  damage_ = frame_list_->damage(prints_);
+  frame_list_->replay(target, *store_, damage_);
+  prints_ = frame_list_->prints();
+  painted_ = target.cacheKey();
+  return true;
 }
 
 std::optional<Window::CachedView> Window::cached_view(EntityId view) const {

@@ -119,6 +119,16 @@ class Window {
   bool take_animation_frame_request() { return std::exchange(animation_frame_requested_, false); }
   // Whether the frame drawn last asked for another.
   bool animation_frame_requested() const { return animation_frame_requested_; }
+  // Runs `fn` and tells whether it asked for another frame; that request is taken away,
+  // those made before stay.
+  template <typename F>
+  bool frame_request_of(F&& fn) {
+    const bool before = take_animation_frame_request();
+    fn();
+    const bool asked = take_animation_frame_request();
+    animation_frame_requested_ = before;
+    return asked;
+  }
 
   // Cached views (gui/windows/cached_view.h) keep, between frames, the tree a view built and its
   // own layout of that tree. `cached_view` gives the entry of the last frame (its tree is stale
@@ -167,6 +177,22 @@ class Window {
   // draws the layer in its place. Blending the layer over is blending its parts over. The
   // layer too is painted again only where its paint changed.
   void paint_layered(const CachedView& entry, Bounds placed, const std::function<void()>& paint);
+  // Overlay views (gui/windows/overlay_view.h) paint above the rest and take no part in it, so
+  // a frame that only they asked for draws them alone over what the last frame painted.
+  // `paint_overlay` runs `paint` (the overlay painting its tree in this frame) and keeps
+  // `redraw` (rendering, laying out, preparing and painting it again as this frame placed it)
+  // with the clip, opacity, offset and text style of now, and whether the overlay asked for
+  // frames (`asked`, or while it paints).
+  void paint_overlay(EntityId view, bool asked, const std::function<void()>& paint,
+                     std::function<void(Window&)> redraw);
+  // Whether the last frame drew this overlay so that it can be drawn alone.
+  bool draws_overlay(EntityId view) const;
+  // The overlays of the last frame that asked for another frame.
+  std::vector<EntityId> overlays_asking_for_frames() const;
+  // Draws only these overlays again over the last frame, which `target` still holds: nothing
+  // else is rendered, laid out or prepared, and only what their paint changed is painted again.
+  // False, drawing nothing, when that frame cannot be reused: draw the whole tree instead.
+  bool redraw_overlays(std::span<const EntityId> views, QImage& target);
   // While a cached view lays out, prepares or paints its tree: its own layout engine.
   void push_layout_engine(LayoutEngine& engine) { layout_stack_.push_back(&engine); }
   void pop_layout_engine() { layout_stack_.pop_back(); }
@@ -244,6 +270,17 @@ class Window {
 
  private:
   struct Deferred;
+  struct Overlay {
+    EntityId view;
+    std::function<void(Window&)> redraw;
+    Point offset;
+    Bounds mask;
+    float opacity;
+    TextStyle text_style;
+    std::size_t first;  // its operations in the frame's paint list
+    std::size_t end;
+    bool asks_for_frames;
+  };
   void reset_stacks();
   // Adds an operation inside `bounds` with the current clip and opacity.
   void record(const Fingerprint& print, Bounds bounds, std::function<void(Painter&)> draw,
@@ -257,9 +294,12 @@ class Window {
   std::unique_ptr<RenderStore> store_;
   std::unique_ptr<Interaction> interaction_;
   LayoutEngine layout_;
-  PaintList* paint_list_ = nullptr;  // while painting is not suspended
-  std::vector<PaintPrint> prints_;   // of the last frame
-  std::optional<qint64> painted_;    // the cache key of the target the last frame left
+  PaintList* paint_list_ = nullptr;        // while painting is not suspended
+  std::unique_ptr<PaintList> frame_list_;  // the last frame's, kept for overlays drawn alone
+  std::vector<Overlay> overlays_;          // of the last frame, in paint order
+  std::vector<Overlay> building_overlays_;
+  std::vector<PaintPrint> prints_;  // of the last frame
+  std::optional<qint64> painted_;   // the cache key of the target the last frame left
   QRegion damage_;
 
   std::vector<TextStyle> text_styles_;

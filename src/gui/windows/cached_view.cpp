@@ -1,5 +1,7 @@
 #include "gui/windows/cached_view.h"
 
+#include <utility>
+
 namespace halcyra::gui {
 
 namespace {
@@ -7,10 +9,8 @@ namespace {
 // Runs `fn` and tells whether it asked for animation frames, keeping earlier requests.
 template <typename F>
 bool asks_for_frames(Window& window, F&& fn) {
-  const bool before = window.take_animation_frame_request();
-  fn();
-  const bool asked = window.take_animation_frame_request();
-  if (before || asked) window.request_animation_frame();
+  const bool asked = window.frame_request_of(std::forward<F>(fn));
+  if (asked) window.request_animation_frame();
   return asked;
 }
 

@@ -21,7 +21,10 @@ class WindowDriver::Host : public WindowHost {
   void entity_notified(EntityId entity) override {
     owner_.window_.view_notified(entity);
     const auto& views = owner_.window_.drawn_views();
-    if (std::find(views.begin(), views.end(), entity) != views.end()) owner_.invalidate();
+    if (std::find(views.begin(), views.end(), entity) != views.end())
+      owner_.invalidate();
+    else if (owner_.window_.draws_overlay(entity))
+      owner_.draw_overlay_soon(entity);
   }
 
  private:
@@ -58,6 +61,12 @@ void WindowDriver::invalidate() {
   clock_->request_frame();
 }
 
+void WindowDriver::draw_overlay_soon(EntityId view) {
+  if (std::find(overlays_due_.begin(), overlays_due_.end(), view) == overlays_due_.end())
+    overlays_due_.push_back(view);
+  clock_->request_frame();
+}
+
 void WindowDriver::on_next_frame(std::move_only_function<void(AppContext&)> fn) {
   next_frame_.push_back(std::move(fn));
   clock_->request_frame();
@@ -70,6 +79,8 @@ bool WindowDriver::draw_if_needed() {
 }
 
 void WindowDriver::draw() {
+  const bool whole = dirty_ || overlays_due_.empty();
+  const std::vector<EntityId> overlays = std::exchange(overlays_due_, {});
   dirty_ = false;
   if (root_) {
     Size size = window_.viewport_size();
@@ -79,7 +90,9 @@ void WindowDriver::draw() {
     if (image_.size() != device || image_.devicePixelRatio() != scale)
       image_ = window_.make_target();
     // Views render inside an update, so what they cause is delivered after the frame.
-    cx_.update([this](AppContext&) { window_.draw(frame_root(), image_); });
+    cx_.update([&](AppContext&) {
+      if (whole || !window_.redraw_overlays(overlays, image_)) window_.draw(frame_root(), image_);
+    });
     ++frames_drawn_;
     for (const QRect& r : window_.damage())
       pixels_presented_ += static_cast<std::int64_t>(r.width()) * r.height();
@@ -90,6 +103,7 @@ void WindowDriver::draw() {
   auto callbacks = std::exchange(next_frame_, {});
   for (auto& fn : callbacks) cx_.update([&fn](AppContext& cx) { fn(cx); });
   if (window_.animation_frame_requested()) invalidate();
+  for (EntityId view : window_.overlays_asking_for_frames()) draw_overlay_soon(view);
 }
 
 AnyElement WindowDriver::frame_root() {

@@ -3,7 +3,8 @@
 // its frame clock's tick only when something asked for one (a notification of a view the
 // last frame drew, a refresh of all windows, an animation frame, a next-frame callback, a
 // resize), and hands each finished frame to a presenter with the region of it that changed.
-// An idle window draws nothing.
+// An idle window draws nothing. A frame that only overlay views asked for draws just those
+// (gui/windows/overlay_view.h).
 
 #include <QImage>
 #include <QRegion>
@@ -46,7 +47,7 @@ class WindowDriver {
   void resize(Size size, float scale);
   // The next tick draws a frame.
   void invalidate();
-  bool needs_frame() const { return dirty_ || !next_frame_.empty(); }
+  bool needs_frame() const { return dirty_ || !overlays_due_.empty() || !next_frame_.empty(); }
   // Runs `fn` once after the next frame was drawn; asking causes a frame.
   void on_next_frame(std::move_only_function<void(AppContext&)> fn);
   // Draws now when a frame is due (what the clock's tick does); true when it drew.
@@ -79,6 +80,7 @@ class WindowDriver {
  private:
   class Host;
   void draw();
+  void draw_overlay_soon(EntityId view);
   AnyElement frame_root();
   void update_cursor();
   void update_input_state();
@@ -101,6 +103,7 @@ class WindowDriver {
   InputState input_state_;
   Cursor cursor_ = Cursor::Default;
   std::vector<std::move_only_function<void(AppContext&)>> next_frame_;
+  std::vector<EntityId> overlays_due_;  // the next frame draws only these, unless it is dirty
   std::shared_ptr<Host> host_;
   WindowId host_id_ = 0;
   QImage image_;

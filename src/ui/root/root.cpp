@@ -13,7 +13,9 @@
 #include "gui/elements/div.h"
 #include "gui/elements/view.h"
 #include "gui/windows/cached_view.h"
+#include "gui/windows/overlay_view.h"
 #include "gui/windows/window_host_qt.h"
+#include "logging/logging.h"
 #include "platform/main_window.h"
 #include "settings/settings.h"
 #include "ui/widgets/widgets.h"
@@ -31,6 +33,7 @@ constexpr float SEGMENT = 46;  // a 44-wide button and the 2 of gap after it
 constexpr float THUMB_WIDTH = 44;
 constexpr float THUMB_HEIGHT = 26;
 constexpr float TRANSITION_OFFSET = 36;
+constexpr auto TRANSITION = 350ms;
 constexpr float WINDOW_BUTTONS_AT = 18;
 constexpr float WINDOW_BUTTON = 14;
 
@@ -172,6 +175,7 @@ void Root::set_tab(Tab tab, gui::Context<Root>& cx) {
     if (tab != Tab::Stations || stations_) return;
   } else {
     ++transition_;
+    slide_frames_.emplace();
     previous_tab_ = tab_;
     tab_ = tab;
   }
@@ -347,11 +351,28 @@ gui::AnyElement Root::title_bar(const theme::Theme& theme, gui::Context<Root>& c
   return bar;
 }
 
+void Root::note_slide_frame(gui::TimePoint now) {
+  SlideFrames& f = *slide_frames_;
+  if (f.count++ == 0) f.first = f.last = now;
+  if (now - f.last > f.longest) {
+    f.longest = now - f.last;
+    f.longest_before = f.count;
+  }
+  f.last = now;
+  if (now - f.first < TRANSITION) return;
+  using Ms = std::chrono::duration<double, std::milli>;
+  logging::logger<"halcyra::ui">().debug(
+      "tab slide: {} frames in {:.1f} ms, longest interval {:.1f} ms before frame {}", f.count,
+      Ms(now - f.first).count(), Ms(f.longest).count(), f.longest_before);
+  slide_frames_.reset();
+}
+
 gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx) {
   const theme::CurrentTheme current = theme::Theme::current(cx);
   if (current.morphing) window.request_animation_frame();
   const theme::Theme& theme = current.theme;
 
+  if (slide_frames_ && transition_ != 0) note_slide_frame(cx.now());
   gui::AnyElement body;
   if (transition_ == 0) {
     body = gui::div().id("content").relative().size_full().child(content(theme, cx));
@@ -362,7 +383,7 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx) {
     auto shown = std::make_shared<gui::AnyElement>(content(theme, cx));
     body = gui::with_animation(
         gui::ElementId("view-transition", static_cast<std::int64_t>(transition_)),
-        gui::Animation{350ms}.with_easing([](float d) { return 1 - std::pow(1 - d, 5.0f); }),
+        gui::Animation{TRANSITION}.with_easing([](float d) { return 1 - std::pow(1 - d, 5.0f); }),
         [shown, offset](float e) -> gui::AnyElement {
           return gui::div()
               .id("content")
@@ -401,7 +422,7 @@ gui::AnyElement Root::render(gui::Window& window, gui::Context<Root>& cx) {
       .on_action<app::ShowSettings>(on_root<app::ShowSettings>(
           self, [](Root& r, gui::Context<Root>& rcx) { r.set_tab(Tab::Settings, rcx); }))
       .child(std::move(body));
-  if (stations_) root.child(gui::AnyView(stations_->overlay, cx));
+  if (stations_) root.child(gui::overlay_view(stations_->overlay, cx));
   root.child(title_bar(theme, cx));
   return root;
 }

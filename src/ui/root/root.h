@@ -92,6 +92,7 @@ class Root {
        gui::Window& window);
 
   void toggle_favorite(gui::Context<Root>& cx);
+  void note_slide_frame(gui::TimePoint now);
   gui::AnyElement content(const theme::Theme& theme, gui::Context<Root>& cx);
   gui::AnyElement title_bar(const theme::Theme& theme, gui::Context<Root>& cx);
   gui::AnyElement tab_toggle(const theme::Theme& theme, gui::Context<Root>& cx);
@@ -107,6 +108,14 @@ class Root {
   // The window the root fills; it outlives the root.
   gui::Window* window_;
   std::uint64_t transition_ = 0;
+  // The frames of the running tab slide so far, told to the debug log when it ends.
+  struct SlideFrames {
+    int count = 0;
+    gui::TimePoint first{}, last{};
+    gui::Duration longest{};
+    int longest_before = 0;  // the frame that ended that interval
+  };
+  std::optional<SlideFrames> slide_frames_;
   Tab tab_ = Tab::Player;
   Tab previous_tab_ = Tab::Player;
 };
