@@ -198,6 +198,7 @@ void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,
       show_pending_title(cx);
       return;
     case audio::Event::Kind::Error:
+    case audio::Event::Kind::NoOutput:
       stop(cx);
       error_ = event.text;
       return;

@@ -200,6 +200,7 @@ TEST(RadioPlayerCases, AFailedOrEndedStreamStopsWithItsMessage) {
   const Case cases[] = {
       {audio::Event::error("The connection timed out."), "The connection timed out."},
       {audio::Event::ended(), "The station stopped broadcasting."},
+      {audio::Event::no_output("No audio output: device busy"), "No audio output: device busy"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.message);
