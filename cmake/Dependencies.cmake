@@ -11,6 +11,19 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Svg Widgets DBus)
 
 pkg_check_modules(FDK_AAC REQUIRED IMPORTED_TARGET fdk-aac)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+# Headers without their libraries, for code that loads the libraries itself.
+if(NOT TARGET halcyra_curl_headers)
+  add_library(halcyra_curl_headers INTERFACE)
+  target_include_directories(halcyra_curl_headers INTERFACE
+    $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
+if(NOT TARGET halcyra_ffmpeg_headers)
+  add_library(halcyra_ffmpeg_headers INTERFACE)
+  target_include_directories(halcyra_ffmpeg_headers INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::FFMPEG,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(halcyra_ffmpeg_headers INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::FFMPEG,INTERFACE_COMPILE_OPTIONS>)
+endif()
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)

@@ -97,13 +97,12 @@ void engine_run(audio::Engine& engine, const AudioSink& sink, const std::string&
   Recording recording(sink);
   recording.wait_for_silence(AUDIBLE, SETTLED, Clock::now() + HEARD_WITHIN);
   const auto played = Clock::now();
-  auto started = engine.play(url);
+  engine.play(url);
   costs.play.add(ms(Clock::now() - played));
-  if (!started) throw std::runtime_error(started.error().full());
   if (const auto heard = recording.wait_for_sound(AUDIBLE, played + HEARD_WITHIN)) {
     heard_after.add(ms(*heard - played));
     const auto changed = Clock::now();
-    if (!engine.play(url)) throw std::runtime_error("no session after the station change");
+    engine.play(url);
     costs.change.add(ms(Clock::now() - changed));
     // The old session falls silent at once; the new one takes longer than this to be heard.
     recording.wait_for_silence(AUDIBLE, 20ms, changed + HEARD_WITHIN);
@@ -207,7 +206,7 @@ std::pair<Spread, Spread> device_costs() {
 std::pair<int, double> underruns(audio::Engine& engine, const AudioSink& sink,
                                  const std::string& url, int seconds) {
   Recording recording(sink);
-  if (!engine.play(url)) throw std::runtime_error("no session for the underrun run");
+  engine.play(url);
   const auto heard = recording.wait_for_sound(AUDIBLE, Clock::now() + HEARD_WITHIN);
   if (!heard) throw std::runtime_error("the underrun run was never heard");
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -253,7 +252,7 @@ int main() {
 
   // The first play of a process also scans the devices.
   const auto first = Clock::now();
-  if (!engine.play(server.url("/burst.mp3"))) throw std::runtime_error("no first session");
+  engine.play(server.url("/burst.mp3"));
   const double first_play = ms(Clock::now() - first);
   engine.stop();
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -73,6 +74,47 @@ void run_stream(std::uint64_t id, const std::string& url, decode::PcmSink sink, 
   if (!stop->load()) events.send({id, Event::error(sentence)});
 }
 
+// Shared by the engine's thread, which may stop the session or change its volume at any
+// time, and the opener thread, which attaches the device once it is open.
+class SessionOutput {
+ public:
+  explicit SessionOutput(float volume) : volume_(volume) {}
+
+  // Takes the opened device with its player and starts `source` on it; false, leaving the
+  // device with the caller, when the session was stopped meanwhile.
+  bool attach(std::unique_ptr<output::Device>& device, std::shared_ptr<output::Player> player,
+              std::unique_ptr<output::SampleSource> source) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    player->set_volume(volume_);
+    player->append(std::move(source));
+    device_ = std::move(device);
+    player_ = std::move(player);
+    return true;
+  }
+
+  void set_volume(float volume) {
+    std::lock_guard lock(mutex_);
+    volume_ = volume;
+    if (player_) player_->set_volume(volume);
+  }
+
+  // Silences the player for good; the device to close, null while none was attached.
+  std::unique_ptr<output::Device> stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    if (player_) player_->stop();
+    return std::move(device_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<output::Device> device_;
+  std::shared_ptr<output::Player> player_;
+  float volume_;
+  bool stopped_ = false;
+};
+
 Engine::StreamThreads Engine::stream_threads() {
   auto [alive, ended] = sync::unbounded<std::monostate>();
   return {std::move(alive), std::move(ended)};
@@ -80,40 +122,53 @@ Engine::StreamThreads Engine::stream_threads() {
 
 Engine::~Engine() {
   stop();
+  opener_.reset();  // the stopped session's open, if under way, starts no stream thread
   { auto dropped = std::move(streams_.alive); }
   const auto deadline = std::chrono::steady_clock::now() + STREAM_THREAD_WAIT;
   while (!streams_.ended.finished() && std::chrono::steady_clock::now() < deadline)
     streams_.ended.recv_until(deadline);
 }
 
-Result<Started> Engine::play(const std::string& url) {
+Started Engine::play(const std::string& url) {
   stop();
-  auto device = output::Device::open_default();
-  if (!device) return fail(Error::other("No audio output: " + device.error().full()));
   const std::uint64_t id = ++next_id_;
-
   auto stop_flag = std::make_shared<std::atomic<bool>>(false);
   auto status = std::make_shared<source::Status>();
-  // The device starts once the source has prebuffered: each chunk may be the one.
-  auto [chunks_tx, chunks_rx] =
-      sync::bounded<decode::Chunk>(decode::CHUNK_CHANNEL_CAPACITY, (*device)->readiness());
-  std::shared_ptr<output::Player> player = (*device)->new_player();
-  player->set_volume(start_volume(volume_variable(), volume_));
-  player->append(std::make_unique<source::StreamSource>(std::move(chunks_rx), status));
+  auto output = std::make_shared<SessionOutput>(start_volume(volume_variable(), volume_));
 
-  try {
-    std::thread thread([id, url, sink = decode::PcmSink(std::move(chunks_tx), stop_flag),
-                        events = events_, status, alive = streams_.alive]() mutable {
-      pthread_setname_np(pthread_self(), "halcyra-stream");
-      const auto ending = std::move(alive);  // dropped last, once nothing else is in use
-      run_stream(id, url, std::move(sink), std::move(events), std::move(status));
-    });
-    thread.detach();
-  } catch (const std::system_error& e) {
-    player->stop();
-    return fail(Error::other(e.what()).context("starting stream thread"));
-  }
-  session_ = Session{std::move(*device), std::move(player), std::move(stop_flag), status, id};
+  auto wanted = [stop_flag] { return !stop_flag->load(); };
+  // Owns all it uses: it may outlive the engine (output::DeviceOpener). A device it does not
+  // keep closes on the opener's thread.
+  auto opened = [id, url, stop_flag, status, output, events = events_,
+                 alive = streams_.alive](Result<std::unique_ptr<output::Device>> device) mutable {
+    if (!device) {
+      if (!stop_flag->load())
+        events.send({id, Event::no_output("No audio output: " + device.error().full())});
+      return;
+    }
+    // The device starts once the source has prebuffered: each chunk may be the one.
+    auto [chunks_tx, chunks_rx] =
+        sync::bounded<decode::Chunk>(decode::CHUNK_CHANNEL_CAPACITY, (*device)->readiness());
+    std::shared_ptr<output::Player> player = (*device)->new_player();
+    auto source = std::make_unique<source::StreamSource>(std::move(chunks_rx), status);
+    if (!output->attach(*device, std::move(player), std::move(source))) return;
+    try {
+      std::thread thread([id, url, sink = decode::PcmSink(std::move(chunks_tx), stop_flag),
+                          events = events, status, alive = std::move(alive)]() mutable {
+        pthread_setname_np(pthread_self(), "halcyra-stream");
+        const auto ending = std::move(alive);  // dropped last, once nothing else is in use
+        run_stream(id, url, std::move(sink), std::move(events), std::move(status));
+      });
+      thread.detach();
+    } catch (const std::system_error& e) {
+      output->stop();
+      const Error error = Error::other(e.what()).context("starting stream thread");
+      logging::logger<"halcyra::audio">().warn("stream {} failed: {}", url, error.full());
+      events.send({id, Event::error(user_sentence(error))});
+    }
+  };
+  opener_->open(std::move(wanted), std::move(opened));
+  session_ = Session{std::move(output), std::move(stop_flag), status, id};
   return Started{id, std::move(status)};
 }
 
@@ -123,14 +178,13 @@ void Engine::stop() {
   session_.reset();
   logging::logger<"halcyra::audio">().debug("stopping session {}", session.id);
   session.stop->store(true);
-  session.player->stop();
   session.status->active.stop();
-  closer_.close(std::move(session.device));
+  closer_.close(session.output->stop());
 }
 
 void Engine::set_volume(float volume) {
   volume_ = volume;
-  if (session_) session_->player->set_volume(volume);
+  if (session_) session_->output->set_volume(volume);
 }
 
 }  // namespace halcyra::audio

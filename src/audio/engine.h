@@ -1,7 +1,8 @@
 #pragma once
-// The playback engine: one session at a time, each with the default audio output, a player
-// with the session's sample source, and a detached "halcyra-stream" thread that fetches and
-// decodes the stream and reports titles, a failure or the end as events.
+// The playback engine: one session at a time, each with the default audio output, opened on
+// the engine's opener thread, a player with the session's sample source, and a detached
+// "halcyra-stream" thread, started once the output is open, that fetches and decodes the
+// stream and reports titles, a failure or the end as events.
 
 #include <cstdint>
 #include <memory>
@@ -24,18 +25,21 @@ struct Started {
   std::shared_ptr<source::Status> status;
 };
 
+// A session's device and player, set on the opener thread once the device is open.
+class SessionOutput;
+
 // One running session; dropping it releases the output (stop it first).
 struct Session {
-  std::unique_ptr<output::Device> device;
-  std::shared_ptr<output::Player> player;
+  std::shared_ptr<SessionOutput> output;
   decode::StopFlag stop;
   std::shared_ptr<source::Status> status;
   std::uint64_t id;
 };
 
-// Used from one thread only. Dropping the engine stops its session and waits a little (well
-// under a second, whatever the network does) until every stream thread it started has ended;
-// a thread still running then owns shares of everything it uses and ends on its own.
+// Used from one thread only, which never waits for the audio device. Dropping the engine
+// stops its session, waits for a device open under way, and waits a little (well under a
+// second, whatever the network does) until every stream thread it started has ended; a
+// thread still running then owns shares of everything it uses and ends on its own.
 class Engine {
  public:
   explicit Engine(EventSender events) : events_(std::move(events)) {}
@@ -43,10 +47,10 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Stops the current session and starts one for `url`. Fails with "No audio output: ..."
-  // when the default output cannot be opened (no id is used up) or "starting stream thread".
-  // Stream failures come later as events.
-  Result<Started> play(const std::string& url);
+  // Stops the current session and starts one for `url` without waiting for the output: a
+  // default output that cannot be opened ends the session with a NoOutput event ("No audio
+  // output: ..."), before any request; stream failures come later as events too.
+  Started play(const std::string& url);
   // Ends the current session, if any: its thread sends no error or end event afterwards.
   void stop();
   // Applies at once to the running session and to later ones unless "HALCYRA_VOLUME" is set.
@@ -55,6 +59,8 @@ class Engine {
  private:
   // Closing a device waits for the sound server; the caller need not. Outlives the session.
   output::DeviceCloser closer_;
+  // Dropped first when the engine goes (see ~Engine).
+  std::unique_ptr<output::DeviceOpener> opener_ = std::make_unique<output::DeviceOpener>();
   std::optional<Session> session_;
   EventSender events_;
   struct StreamThreads {

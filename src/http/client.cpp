@@ -1,4 +1,3 @@
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <strings.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "http/curl.h"
 #include "http/http.h"
 #include "http/url.h"
 #include "text/text.h"
@@ -27,7 +27,7 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 Error client_error(CURLcode code, const char* detail) {
-  std::string text = detail && *detail ? detail : curl_easy_strerror(code);
+  std::string text = detail && *detail ? detail : curl_library().easy_strerror(code);
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return {Error::Kind::HttpTimeout, std::move(text)};
@@ -67,7 +67,7 @@ constexpr std::chrono::milliseconds STOP_CHECK{50};
 class MultiPool {
  public:
   ~MultiPool() {
-    for (CURLM* multi : idle_) curl_multi_cleanup(multi);
+    for (CURLM* multi : idle_) curl_library().multi_cleanup(multi);
   }
   CURLM* take() {
     {
@@ -78,7 +78,7 @@ class MultiPool {
         return multi;
       }
     }
-    return curl_multi_init();
+    return curl_library().multi_init();
   }
   void give(CURLM* multi) {
     std::unique_lock lock(mutex_);
@@ -87,7 +87,7 @@ class MultiPool {
       return;
     }
     lock.unlock();
-    curl_multi_cleanup(multi);
+    curl_library().multi_cleanup(multi);
   }
 
  private:
@@ -104,46 +104,48 @@ class Transfer {
            const Headers& headers, Deadline deadline, StopFlag stop)
       : pool_(std::move(pool)),
         multi_(pool_->take()),
-        easy_(curl_easy_init()),
+        easy_(curl_library().easy_init()),
         read_timeout_(options.read_timeout),
         deadline_(deadline),
         stop_(std::move(stop)) {
     for (const auto& [name, value] : headers)
-      request_headers_ = curl_slist_append(request_headers_, (name + ": " + value).c_str());
-    aliases_ = curl_slist_append(nullptr, "ICY 200 OK");
+      request_headers_ =
+          curl_library().slist_append(request_headers_, (name + ": " + value).c_str());
+    aliases_ = curl_library().slist_append(nullptr, "ICY 200 OK");
     if (!multi_ || !easy_) return;
-    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.user_agent.c_str());
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, request_headers_);
-    curl_easy_setopt(easy_, CURLOPT_HTTP200ALIASES, aliases_);
-    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_library().easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl_library().easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_library().easy_setopt(easy_, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_library().easy_setopt(easy_, CURLOPT_HTTPHEADER, request_headers_);
+    curl_library().easy_setopt(easy_, CURLOPT_HTTP200ALIASES, aliases_);
+    curl_library().easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    curl_library().easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_library().easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     // Ending a transfer never waits for a name lookup that hangs: its resolver thread is
     // left to finish on its own.
-    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_);
+    curl_library().easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
+    curl_library().easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text_);
     if (options.connect_timeout.count() > 0)
-      curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, long(options.connect_timeout.count()));
+      curl_library().easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                                 long(options.connect_timeout.count()));
     // libcurl reads only the lower-case http_proxy for http addresses.
     const char* lower = std::getenv("http_proxy");
     const char* upper = std::getenv("HTTP_PROXY");
     if (url_scheme(url).value_or("") == "http" && (!lower || !*lower) && upper && *upper)
-      curl_easy_setopt(easy_, CURLOPT_PROXY, upper);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+      curl_library().easy_setopt(easy_, CURLOPT_PROXY, upper);
+    curl_library().easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_library().easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_library().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_library().easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    added_ = curl_library().multi_add_handle(multi_, easy_) == CURLM_OK;
   }
 
   ~Transfer() {
-    if (added_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
+    if (added_) curl_library().multi_remove_handle(multi_, easy_);
+    if (easy_) curl_library().easy_cleanup(easy_);
     if (multi_) pool_->give(multi_);
-    curl_slist_free_all(request_headers_);
-    curl_slist_free_all(aliases_);
+    curl_library().slist_free_all(request_headers_);
+    curl_library().slist_free_all(aliases_);
   }
 
   Transfer(const Transfer&) = delete;
@@ -170,7 +172,8 @@ class Transfer {
     if (status_ != 301 && status_ != 302 && status_ != 303 && status_ != 307 && status_ != 308)
       return std::nullopt;
     char* location = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+    if (curl_library().easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+        !location)
       return std::nullopt;
     return std::string(location);
   }
@@ -220,22 +223,23 @@ class Transfer {
       if (stop_ && stop_->load()) return Wait::Stopped;
       if (paused_ && unread() == 0) {
         paused_ = false;
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
+        curl_library().easy_pause(easy_, CURLPAUSE_CONT);
       }
       int running = 0;
-      if (CURLMcode code = curl_multi_perform(multi_, &running); code != CURLM_OK) {
+      if (CURLMcode code = curl_library().multi_perform(multi_, &running); code != CURLM_OK) {
         finish(CURLE_FAILED_INIT);
-        std::snprintf(error_text_, sizeof error_text_, "%s", curl_multi_strerror(code));
+        std::snprintf(error_text_, sizeof error_text_, "%s", curl_library().multi_strerror(code));
       }
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
+      while (CURLMsg* message = curl_library().multi_info_read(multi_, &queued))
         if (message->msg == CURLMSG_DONE) finish(message->data.result);
       if (ready() || done_) return Wait::Ready;
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return Wait::TimedOut;
       if (stop_) left = std::min(left, STOP_CHECK);
-      curl_multi_poll(multi_, nullptr, 0,
-                      static_cast<int>(std::min<long long>(left.count(), INT_MAX)), nullptr);
+      curl_library().multi_poll(multi_, nullptr, 0,
+                                static_cast<int>(std::min<long long>(left.count(), INT_MAX)),
+                                nullptr);
     }
   }
 
@@ -244,7 +248,8 @@ class Transfer {
     done_ = true;
     result_ = result;
     char* effective = nullptr;
-    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (curl_library().easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective)
       url_ = effective;
   }
 
@@ -253,13 +258,14 @@ class Transfer {
     std::string_view line = text::trim_ascii(std::string_view(data, size));
     if (line.empty()) {
       long code = 0;
-      curl_easy_getinfo(t.easy_, CURLINFO_RESPONSE_CODE, &code);
+      curl_library().easy_getinfo(t.easy_, CURLINFO_RESPONSE_CODE, &code);
       // An interim 1xx block is followed by the real one.
       if (code >= 200) {
         t.status_ = static_cast<int>(code);
         t.headers_done_ = true;
         char* effective = nullptr;
-        if (curl_easy_getinfo(t.easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        if (curl_library().easy_getinfo(t.easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+            effective)
           t.url_ = effective;
       }
       t.in_block_ = false;
@@ -405,10 +411,7 @@ const LazyClient CLIENT{[] {
 
 void global_init() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_ALL);
-    std::signal(SIGPIPE, SIG_IGN);
-  });
+  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
 }  // namespace halcyra::http

@@ -148,7 +148,8 @@ Result<std::string> read_limited_text(Response response, std::size_t limit);
 // The standard reason phrase of an HTTP status code, or "<unknown status code>".
 std::string_view reason_phrase(int status);
 
-// Process set-up, once, first in main: initialises the HTTP library and ignores SIGPIPE.
+// Process set-up, once, first in main: ignores SIGPIPE. libcurl itself is loaded and
+// initialised at its first use (http/curl.h).
 void global_init();
 
 }  // namespace halcyra::http

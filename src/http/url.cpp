@@ -1,28 +1,27 @@
 #include "http/url.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
+#include "http/curl.h"
 #include "text/text.h"
 
 namespace halcyra::http {
 namespace {
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { curl_library().url_cleanup(url); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 Error parser_error(CURLUcode code) {
-  return Error::other(curl_url_strerror(code));
+  return Error::other(curl_library().url_strerror(code));
 }
 
 constexpr unsigned PARSE_FLAGS = CURLU_NON_SUPPORT_SCHEME;
 
 Result<void> set_url(CURLU* url, std::string_view text) {
   const std::string copy(text);
-  if (CURLUcode code = curl_url_set(url, CURLUPART_URL, copy.c_str(), PARSE_FLAGS)) {
+  if (CURLUcode code = curl_library().url_set(url, CURLUPART_URL, copy.c_str(), PARSE_FLAGS)) {
     return fail(parser_error(code));
   }
   return {};
@@ -30,14 +29,14 @@ Result<void> set_url(CURLU* url, std::string_view text) {
 
 Result<std::string> get_part(CURLU* url, CURLUPart part) {
   char* out = nullptr;
-  if (CURLUcode code = curl_url_get(url, part, &out, 0)) return fail(parser_error(code));
+  if (CURLUcode code = curl_library().url_get(url, part, &out, 0)) return fail(parser_error(code));
   std::string text(out);
-  curl_free(out);
+  curl_library().free(out);
   return text;
 }
 
 Result<UrlHandle> parsed(std::string_view text) {
-  UrlHandle url(curl_url());
+  UrlHandle url(curl_library().url());
   if (!url) return fail(Error::other("out of memory"));
   if (auto set = set_url(url.get(), text); !set) return fail(std::move(set.error()));
   return url;

@@ -39,7 +39,7 @@ class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
     if (tee_)
       tee_->write(record);
     else
-      write_all(STDERR_FILENO, record);
+      write_all(console(), record);
   }
   void flush_() override {
     if (tee_)
@@ -89,6 +89,7 @@ void init() {
     fatal("logging::init runs once");
   }
   s.initialised = true;
+  keep_console();
   const char* spec = std::getenv("HALCYRA_LOG");
   s.filter = Filter::parse(spec ? spec : Filter::DEFAULT);
 

@@ -1,7 +1,9 @@
 #include "logging/tee.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -21,6 +23,21 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+namespace {
+
+std::atomic<int> console_fd{STDERR_FILENO};
+
+}  // namespace
+
+int console() {
+  return console_fd.load(std::memory_order_acquire);
+}
+
+void keep_console() {
+  const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (copy >= 0) console_fd.store(copy, std::memory_order_release);
+}
+
 Tee::Tee(int file) : file_(file) {}
 
 Tee::Tee(Tee&& other) noexcept : file_(other.file_) {
@@ -37,7 +54,7 @@ Tee::~Tee() {
 }
 
 std::error_code Tee::write(std::string_view record) {
-  write_all(STDERR_FILENO, record);
+  write_all(console(), record);
   return write_all(file_, record);
 }
 

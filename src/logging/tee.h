@@ -9,6 +9,14 @@ namespace halcyra::logging {
 // Writes all of `bytes` to `fd`, repeating short and interrupted writes.
 std::error_code write_all(int fd, std::string_view bytes);
 
+// Where records meant for standard error go: file descriptor 2 as it was at
+// `keep_console`, so that they still arrive while a library call on another thread has
+// pointed descriptor 2 elsewhere (the audio output mutes it around PortAudio's calls).
+// Descriptor 2 itself before that.
+int console();
+// Takes that copy of descriptor 2; once, when logging starts.
+void keep_console();
+
 class Tee {
  public:
   // Takes ownership of the open, unbuffered log file.
@@ -17,7 +25,7 @@ class Tee {
   Tee& operator=(Tee&& other) noexcept;
   ~Tee();
 
-  // Writes one whole record to standard error (errors ignored) and to the file; the
+  // Writes one whole record to the console (errors ignored) and to the file; the
   // result is the file's.
   std::error_code write(std::string_view record);
   // Flushes standard error; the file has no buffer.

@@ -24,13 +24,9 @@ void print_line(std::string_view line) {
 int run(const std::string& url, std::uint64_t seconds) {
   auto [events_tx, events] = sync::unbounded<audio::SessionEvent>();
   audio::Engine engine(std::move(events_tx));
-  auto started = engine.play(url);
-  if (!started) {
-    fmt::print(stderr, "play: {}\n", started.error().full());
-    return 1;
-  }
+  audio::Started started = engine.play(url);
   engine.set_volume(0.0f);
-  const std::shared_ptr<audio::source::Status> status = std::move(started->status);
+  const std::shared_ptr<audio::source::Status> status = std::move(started.status);
 
   const auto start = std::chrono::steady_clock::now();
   bool seen = false;
@@ -44,6 +40,11 @@ int run(const std::string& url, std::uint64_t seconds) {
     auto [received, item] = events.recv_for(100ms);
     if (received == sync::RecvStatus::Item) {
       const audio::Event& event = item->second;
+      // A start problem, like a wrong command line: before any output.
+      if (event.kind == audio::Event::Kind::NoOutput) {
+        fmt::print(stderr, "play: {}\n", event.text);
+        return 1;
+      }
       if (event.kind == audio::Event::Kind::Error) {
         print_line("failed: " + event.text);
         break;

@@ -270,6 +270,8 @@ std::unique_ptr<MprisBridge> MprisBridge::connect(std::string_view instance,
   }
   impl->service = std::make_unique<Service>(impl->shared);
   impl->service->moveToThread(&impl->thread);
+  // Its owner, the main thread, quits and destroys it.
+  impl->thread.moveToThread(QCoreApplication::instance()->thread());
   impl->thread.setObjectName(QStringLiteral("halcyra-mpris"));
   impl->thread.start();
   if (!impl->connection->registerVirtualObject(OBJECT_PATH, impl->service.get())) {

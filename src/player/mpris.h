@@ -13,8 +13,9 @@ namespace halcyra::player {
 
 class MprisBridge final : public NowPlayingBridge {
  public:
-  // Connects to the session bus and takes the name. Null without a Qt application or a
-  // session bus, or when the name is taken; the reason is logged.
+  // Connects to the session bus and takes the name; blocks on the bus, so any thread may
+  // call it for the main thread. Null without a Qt application or a session bus, or when
+  // the name is taken; the reason is logged.
   static std::unique_ptr<MprisBridge> connect(std::string_view instance, BridgeHandlers handlers);
   // Gives up the name and leaves the bus.
   ~MprisBridge() override;

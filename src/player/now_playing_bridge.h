@@ -48,7 +48,8 @@ class NowPlayingBridge {
   virtual void show_volume(float volume) = 0;
 };
 
-// Makes the bridge of a player from its instance name; null when there is no display.
+// Makes the bridge of a player from its instance name; null when there is no display. Runs
+// off the main thread, which then uses and drops the bridge.
 using BridgeFactory =
     std::function<std::unique_ptr<NowPlayingBridge>(std::string_view instance, BridgeHandlers)>;
 

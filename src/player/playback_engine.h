@@ -15,7 +15,8 @@ namespace halcyra::player {
 class PlaybackEngine {
  public:
   virtual ~PlaybackEngine() = default;
-  // Stops the running session and starts one for `url` (see audio::Engine::play).
+  // Stops the running session and starts one for `url` (see audio::Engine::play); an engine
+  // may also refuse at once.
   virtual Result<audio::Started> play(const std::string& url) = 0;
   virtual void stop() = 0;
   virtual void set_volume(float volume) = 0;

@@ -75,9 +75,15 @@ Backends Backends::program() {
   };
 }
 
-RadioPlayer::RadioPlayer(std::unique_ptr<PlaybackEngine> engine,
-                         std::unique_ptr<NowPlayingBridge> media, float volume)
-    : engine_(std::move(engine)), volume_(volume), media_(std::move(media)) {}
+RadioPlayer::RadioPlayer(std::unique_ptr<PlaybackEngine> engine, float volume)
+    : engine_(std::move(engine)), volume_(volume) {}
+
+void RadioPlayer::attach_media(std::unique_ptr<NowPlayingBridge> media) {
+  media_ = std::move(media);
+  if (!media_) return;
+  media_->show_volume(volume_);
+  update_now_playing();
+}
 
 gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
                                              Backends backends) {
@@ -111,15 +117,26 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
         .raise = [main = cx.main_thread()] { main.post(run_raise_handler); },
         .volume = [sender = std::move(volumes.first)](float volume) { sender.send(volume); },
     };
-    auto media =
-        backends.bridge ? backends.bridge(mpris_instance(getpid()), std::move(handlers)) : nullptr;
+    // Joining the session bus waits for its daemon: the display hears of the player a little
+    // later, with what it shows by then.
+    if (backends.bridge) {
+      auto connect = [bridge = std::move(backends.bridge), instance = mpris_instance(getpid()),
+                      handlers = std::move(handlers)] { return bridge(instance, handlers); };
+      tasks.push_back(cx.spawn([connect = std::move(connect)](
+                                   gui::WeakEntity<RadioPlayer> self,
+                                   gui::AppContext cx) mutable -> gui::Task<void> {
+        std::unique_ptr<NowPlayingBridge> media = co_await cx.background().run(std::move(connect));
+        self.update(cx, [&](RadioPlayer& player, gui::Context<RadioPlayer>&) {
+          player.attach_media(std::move(media));
+        });
+      }));
+    }
 
     const settings::Settings& saved = cx.global<settings::Settings>();
     auto engine = backends.engine(std::move(events.first));
     engine->set_volume(saved.volume);
 
-    if (media) media->show_volume(saved.volume);
-    RadioPlayer player(std::move(engine), std::move(media), saved.volume);
+    RadioPlayer player(std::move(engine), saved.volume);
     player.tasks_ = std::move(tasks);
     if (autoplay) {
       // Its PlayerEvent has no subscriber yet.
@@ -198,6 +215,7 @@ void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,
       show_pending_title(cx);
       return;
     case audio::Event::Kind::Error:
+    case audio::Event::Kind::NoOutput:
       stop(cx);
       error_ = event.text;
       return;

@@ -43,8 +43,9 @@ class RadioPlayer {
 
   // The player entity, its engine at the saved volume. With `autoplay` it plays the saved
   // last station, or the default station when that is absent or not in the catalogue;
-  // without, it selects the saved last station (when in the catalogue) as paused. Needs
-  // the settings global.
+  // without, it selects the saved last station (when in the catalogue) as paused. The
+  // bridge is made on the background executor and attached once made. Needs the settings
+  // global.
   static gui::Entity<RadioPlayer> create(gui::AppContext& cx, bool autoplay,
                                          Backends backends = Backends::program());
 
@@ -75,8 +76,9 @@ class RadioPlayer {
   float volume() const { return volume_; }
 
  private:
-  RadioPlayer(std::unique_ptr<PlaybackEngine> engine, std::unique_ptr<NowPlayingBridge> media,
-              float volume);
+  RadioPlayer(std::unique_ptr<PlaybackEngine> engine, float volume);
+  // The display's bridge once it has joined the bus (null: no display); shows the state now.
+  void attach_media(std::unique_ptr<NowPlayingBridge> media);
   void handle_event(std::uint64_t id, const audio::Event& event, gui::Context<RadioPlayer>& cx);
   void handle_media_event(MediaCommand command, gui::Context<RadioPlayer>& cx);
   void show_pending_title(gui::Context<RadioPlayer>& cx);
@@ -86,7 +88,8 @@ class RadioPlayer {
   void release_stream();
 
   std::unique_ptr<PlaybackEngine> engine_;
-  // The engine-event task, the media-command task and the display's volume task.
+  // The engine-event task, the media-command task, the display's volume task and the
+  // bridge's connecting task.
   std::vector<gui::Task<void>> tasks_;
   // Runs while a session does: the buffering flag and the title that waits.
   std::optional<gui::Task<void>> session_check_;
@@ -100,7 +103,7 @@ class RadioPlayer {
   float volume_;
   bool is_playing_ = false;
   bool buffering_ = false;
-  std::unique_ptr<NowPlayingBridge> media_;  // null: no display to update
+  std::unique_ptr<NowPlayingBridge> media_;  // null: no display (yet) to update
 };
 
 }  // namespace halcyra::player

@@ -60,14 +60,12 @@ Reply endless_mp3(const std::string& mp3) {
 class EngineTest : public ::testing::Test {
  protected:
   // Plays an endless MP3 tone until the stream thread waits on the full chunk channel.
-  Result<Started> start_blocked_stream(Engine& engine) {
+  Started start_blocked_stream(Engine& engine) {
     mp3_ = test_support::ffmpeg_tone(tf::MP3, {20.0});
     server_.route("/live", endless_mp3(mp3_));
-    auto started = engine.play(server_.url("/live"));
-    if (started) {
-      EXPECT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
-      std::this_thread::sleep_for(500ms);  // the channel is full by now
-    }
+    Started started = engine.play(server_.url("/live"));
+    EXPECT_TRUE(wait_until([&] { return started.status->active.load(); }, 5s));
+    std::this_thread::sleep_for(500ms);  // the channel is full by now
     return started;
   }
 
@@ -82,28 +80,31 @@ TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFir
   auto [rx, tx] = channel();
   Engine engine(tx);
 
-  auto first = engine.play(server_.url("/live"));
-  ASSERT_TRUE(first) << first.error().full();
-  EXPECT_EQ(first->id, 1u);
-  ASSERT_TRUE(wait_until([&] { return first->status->active.load(); }, 5s));
+  const Started first = engine.play(server_.url("/live"));
+  EXPECT_EQ(first.id, 1u);
+  ASSERT_TRUE(wait_until([&] { return first.status->active.load(); }, 5s));
 
-  auto second = engine.play(server_.url("/live"));
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->id, 2u);
-  EXPECT_FALSE(first->status->active.load());
-  ASSERT_TRUE(wait_until([&] { return second->status->active.load(); }, 5s));
+  const Started second = engine.play(server_.url("/live"));
+  EXPECT_EQ(second.id, 2u);
+  EXPECT_FALSE(first.status->active.load());
+  ASSERT_TRUE(wait_until([&] { return second.status->active.load(); }, 5s));
 
+  const std::size_t requests = server_.requests().size();
   {
     test_support::NoAudioDevice no_device;
-    auto failed = engine.play(server_.url("/live"));
-    ASSERT_FALSE(failed);
-    EXPECT_TRUE(failed.error().message().starts_with("No audio output: ")) << failed.error().full();
+    const Started failed = engine.play(server_.url("/live"));
+    EXPECT_EQ(failed.id, 3u);
+    auto [status, item] = rx.recv_for(10s);
+    ASSERT_EQ(status, sync::RecvStatus::Item);
+    EXPECT_EQ(item->first, 3u);
+    EXPECT_EQ(item->second.kind, Event::Kind::NoOutput);
+    EXPECT_TRUE(item->second.text.starts_with("No audio output: ")) << item->second.text;
   }
-  EXPECT_FALSE(second->status->active.load());
+  EXPECT_FALSE(second.status->active.load());
+  EXPECT_EQ(server_.requests().size(), requests) << "a session without output fetched";
 
-  auto third = engine.play(server_.url("/live"));
-  ASSERT_TRUE(third);
-  EXPECT_EQ(third->id, 3u);
+  const Started fourth = engine.play(server_.url("/live"));
+  EXPECT_EQ(fourth.id, 4u);
   for (const auto& [id, event] : collect(rx, 300ms))
     EXPECT_EQ(event.kind, Event::Kind::Title) << "session " << id << ": " << event.text;
 }
@@ -114,8 +115,7 @@ TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFir
 TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
   auto [rx, tx] = channel();
   auto engine = std::make_unique<Engine>(std::move(tx));
-  const auto started = start_blocked_stream(*engine);
-  ASSERT_TRUE(started) << started.error().full();
+  const Started started = start_blocked_stream(*engine);
   ASSERT_EQ(server_.open_connections(), 1u);
 
   const auto stop = std::chrono::steady_clock::now();
@@ -125,7 +125,7 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
   // leaves a loaded machine (and the sanitizers) room.
   const auto ended = std::chrono::steady_clock::now() - stop;
   EXPECT_LT(ended, 5s);
-  EXPECT_FALSE(started->status->active.load());
+  EXPECT_FALSE(started.status->active.load());
 
   engine.reset();  // drops the engine's event sender
   // The channel closes once the stream thread has dropped its sender too, without an event.
@@ -138,7 +138,7 @@ TEST_F(EngineTest, AStopEndsABlockedStreamThreadQuicklyAndSilently) {
 TEST_F(EngineTest, DroppingTheEngineWaitsUntilItsStreamThreadHasEnded) {
   auto [rx, tx] = channel();
   auto engine = std::make_unique<Engine>(std::move(tx));
-  ASSERT_TRUE(start_blocked_stream(*engine));
+  start_blocked_stream(*engine);
   engine.reset();
   EXPECT_TRUE(rx.finished());  // the thread's event sender has gone too
 }
@@ -151,8 +151,7 @@ TEST_F(EngineTest, AFiniteStreamEndsOnceItsAudioWasPlayed) {
   Engine engine(tx);
   Recording recording(sink_);
   const auto recording_start = std::chrono::steady_clock::now();
-  auto started = engine.play(server_.url("/tone.wav"));
-  ASSERT_TRUE(started) << started.error().full();
+  const Started started = engine.play(server_.url("/tone.wav"));
 
   auto [status, item] = rx.recv_for(10s);
   const double ended_at =
@@ -201,7 +200,7 @@ TEST_F(EngineTest, EveryChannelOfAMultichannelStreamIsHeardAtTheMatrixLevel) {
     auto [rx, tx] = channel();
     Engine engine(tx);
     Recording recording(sink_);
-    ASSERT_TRUE(engine.play(server.url("/tone.flac")));
+    engine.play(server.url("/tone.flac"));
     ASSERT_EQ(rx.recv_for(10s).first, sync::RecvStatus::Item);
     const auto played = recording.stop();
 
@@ -227,9 +226,8 @@ TEST_F(EngineTest, AnEndAfterAStopIsNotReported) {
   server_.route("/tone.wav", Reply::ok(wav));
   auto [rx, tx] = channel();
   Engine engine(tx);
-  auto started = engine.play(server_.url("/tone.wav"));
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  const Started started = engine.play(server_.url("/tone.wav"));
+  ASSERT_TRUE(wait_until([&] { return started.status->active.load(); }, 5s));
   engine.stop();
   EXPECT_TRUE(collect(rx, 2500ms).empty());
 }
@@ -245,7 +243,7 @@ TEST_F(EngineTest, AStopLetsGoOfAStationThatSendsNothingAtOnce) {
     SCOPED_TRACE(path);
     auto [rx, tx] = channel();
     Engine engine(tx);
-    ASSERT_TRUE(engine.play(server_.url(path)));
+    engine.play(server_.url(path));
     ASSERT_TRUE(wait_until([&] { return server_.open_connections() == 1; }, 5s));
     std::this_thread::sleep_for(300ms);
     const auto stop = std::chrono::steady_clock::now();
@@ -263,9 +261,8 @@ TEST_F(EngineTest, TheStartVolumeComesFromTheEnvironmentAndSetVolumeStillApplies
   auto [rx, tx] = channel();
   Engine engine(tx);
   Recording recording(sink_);
-  auto started = engine.play(server_.url("/tone.wav"));
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(wait_until([&] { return started->status->active.load(); }, 5s));
+  const Started started = engine.play(server_.url("/tone.wav"));
+  ASSERT_TRUE(wait_until([&] { return started.status->active.load(); }, 5s));
   std::this_thread::sleep_for(1500ms);
   engine.set_volume(1.0f);
   ASSERT_EQ(rx.recv_for(10s).first, sync::RecvStatus::Item);
@@ -296,7 +293,7 @@ TEST(EngineExit, DroppingTheEngineDoesNotWaitForANameLookupThatHangs) {
   AudioSink sink;
   auto [rx, tx] = channel();
   auto engine = std::make_unique<Engine>(std::move(tx));
-  ASSERT_TRUE(engine->play("http://station.halcyra.test/live"));
+  engine->play("http://station.halcyra.test/live");
   ASSERT_TRUE(name_server.wait_for_query(5000));
 
   const auto dropping = std::chrono::steady_clock::now();

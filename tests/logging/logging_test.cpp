@@ -122,6 +122,13 @@ TEST_F(LogProbe, DefaultFilterAndLineFormatOnStandardErrorAndInTheFile) {
   EXPECT_EQ(read(log()), err);
 }
 
+TEST_F(LogProbe, RecordsReachStandardErrorWhileItsDescriptorPointsElsewhere) {
+  std::string err = run({{"XDG_STATE_HOME", state().string()}}, "muted");
+  EXPECT_THAT(lines(err), ElementsAre("[INFO  halcyra::audio] run muted",
+                                      "[ERROR halcyra::audio::media] media error",
+                                      "[WARN  halcyra::settings] first line", "    second line"));
+}
+
 TEST_F(LogProbe, TheFilterVariableLetsDebugRecordsThrough) {
   std::string err =
       run({{"XDG_STATE_HOME", state().string()}, {"HALCYRA_LOG", "warn,halcyra::audio=debug"}});

@@ -612,6 +612,18 @@ TEST_P(WindowApp, APlatformThatCannotLoadFallsBackToX11) {
   quit(app);
 }
 
+// The first start plays at once, but the audio device opens off the main thread: a sound
+// server that never answers holds back neither the window nor a quit.
+TEST_P(WindowApp, TheWindowOpensAndQuitsWhileTheSoundServerDoesNotAnswer) {
+  test_support::SilentAudioServer silent;
+  std::vector<std::string> env = environment();
+  env.push_back(silent.env());
+  App app(env);
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  save_screenshot(x_->capture(app.area()), desktop_name({GetParam(), 0}) + "-silent-server");
+  quit(app);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowApp,
                          ::testing::Values(Desktop::NoWindowManager, Desktop::Openbox),
                          desktop_name);

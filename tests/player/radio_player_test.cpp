@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "gui/testing/app/test_app.h"
@@ -200,6 +201,7 @@ TEST(RadioPlayerCases, AFailedOrEndedStreamStopsWithItsMessage) {
   const Case cases[] = {
       {audio::Event::error("The connection timed out."), "The connection timed out."},
       {audio::Event::ended(), "The station stopped broadcasting."},
+      {audio::Event::no_output("No audio output: device busy"), "No audio output: device busy"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.message);
@@ -316,6 +318,32 @@ TEST_F(RadioPlayerTest, RaiseRunsTheInstalledHandlerOnTheMainThread) {
   EXPECT_EQ(raised, 0);
   app.run_until_parked();
   EXPECT_EQ(raised, 1);
+}
+
+// Joining the session bus may keep the bridge waiting: the player plays meanwhile, and the
+// bridge, once joined, shows what is current by then.
+TEST(RadioPlayerBridge, ThePlayerPlaysBeforeItsBridgeHasJoinedTheBus) {
+  Rig rig;
+  std::promise<void> joined;
+  rig.app.cx().set_global(settings::Settings::defaults());
+  BridgeFactory gated = [record = rig.bridge_factory, gate = joined.get_future().share()](
+                            std::string_view instance, BridgeHandlers handlers) {
+    gate.wait();
+    return record(instance, std::move(handlers));
+  };
+  rig.player = RadioPlayer::create(rig.app.cx(), true, {fake_engine(rig.engine), gated});
+  rig.app.run_ready();
+  EXPECT_EQ(rig.engine->plays, std::vector<std::string>{std::string(DEFAULT.url)});
+  EXPECT_TRUE(rig.state().is_playing());
+  rig.player->update(rig.app.cx(),
+                     [](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.set_volume(0.3f, cx); });
+  rig.app.run_ready();
+
+  joined.set_value();
+  rig.app.run_until_parked();
+  EXPECT_EQ(rig.bridge->instance, "halcyra.instance" + std::to_string(getpid()));
+  EXPECT_EQ(rig.bridge->volumes, std::vector<float>{0.3f});
+  EXPECT_EQ(rig.bridge->updates, std::vector<NowPlayingEntry>{rig.shown(DEFAULT, "", true)});
 }
 
 }  // namespace

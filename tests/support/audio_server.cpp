@@ -4,11 +4,14 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -221,6 +224,27 @@ NoAudioDevice::NoAudioDevice() : previous_(environment("PULSE_SERVER")) {
 
 NoAudioDevice::~NoAudioDevice() {
   restore_environment("PULSE_SERVER", previous_);
+}
+
+SilentAudioServer::SilentAudioServer() {
+  const std::string path = (dir_.path() / "native").string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path)
+    throw std::runtime_error("silent audio server: socket path too long");
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Connections wait in the backlog, never accepted: the client's greeting gets no answer.
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd_, 64) != 0) {
+    const std::string error = std::string("silent audio server: ") + std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error(error);
+  }
+}
+
+SilentAudioServer::~SilentAudioServer() {
+  ::close(fd_);
 }
 
 double rms(std::span<const float> samples) {

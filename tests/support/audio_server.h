@@ -115,6 +115,25 @@ class NoAudioDevice {
   std::optional<std::string> previous_;
 };
 
+// A sound server that takes every connection and never answers: with `env()` in a
+// process's environment, opening an audio output hangs until the server goes, then fails.
+class SilentAudioServer {
+ public:
+  SilentAudioServer();  // throws std::runtime_error
+  ~SilentAudioServer();
+  SilentAudioServer(const SilentAudioServer&) = delete;
+  SilentAudioServer& operator=(const SilentAudioServer&) = delete;
+
+  // "unix:<socket>", for PULSE_SERVER.
+  std::string address() const { return "unix:" + (dir_.path() / "native").string(); }
+  // "PULSE_SERVER=unix:<socket>", for a child process's environment.
+  std::string env() const { return "PULSE_SERVER=" + address(); }
+
+ private:
+  TempDir dir_;
+  int fd_ = -1;
+};
+
 // Root mean square of the samples; 0 for none.
 double rms(std::span<const float> samples);
 // Index of the first sample louder than `threshold` and one past the last; none if none is.

@@ -1,13 +1,5 @@
 #include "audio/media/media.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avstring.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -18,12 +10,18 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
+#include "audio/media/ffmpeg.h"
 #include "audio/media/repeat_filter.h"
 #include "logging/logging.h"
 
 namespace halcyra::audio::media {
 
 namespace {
+
+// Nothing here calls FFmpeg before a probe has loaded it.
+const Ffmpeg& ff() {
+  return *ffmpeg().value();
+}
 
 constexpr int IO_BUFFER_SIZE = 64 * 1024;
 constexpr std::size_t PROBE_MIN = 2048;
@@ -59,7 +57,7 @@ bool allowed_codec(AVCodecID id) {
 
 std::string av_error_text(int code) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-  av_strerror(code, text.data(), text.size());
+  ff().av_strerror(code, text.data(), text.size());
   return text.data();
 }
 
@@ -83,7 +81,8 @@ void log_to_logger(void* context, int av_level, const char* format, va_list args
   thread_local std::string pending;
   thread_local int print_prefix = 1;
   std::array<char, 1024> line{};
-  av_log_format_line2(context, av_level, format, args, line.data(), line.size(), &print_prefix);
+  ff().av_log_format_line2(context, av_level, format, args, line.data(), line.size(),
+                           &print_prefix);
   pending += line.data();
   if (pending.empty() || pending.back() != '\n') return;
   pending.pop_back();
@@ -95,7 +94,7 @@ void log_to_logger(void* context, int av_level, const char* format, va_list args
 
 void route_log_once() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(log_to_logger); });
+  std::call_once(once, [] { ff().av_log_set_callback(log_to_logger); });
 }
 
 // Demuxers that would open further files or URLs (playlists, concat) get nothing.
@@ -118,8 +117,8 @@ struct TrackShape {
 }  // namespace
 
 struct Packet::Data {
-  AVPacket* packet = av_packet_alloc();
-  ~Data() { av_packet_free(&packet); }
+  AVPacket* packet = ff().av_packet_alloc();
+  ~Data() { ff().av_packet_free(&packet); }
 };
 
 Packet::Packet(std::unique_ptr<Data> data) : data_(std::move(data)) {}
@@ -143,9 +142,9 @@ struct Container::State {
   std::size_t head_read = 0;
 
   ~State() {
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    ff().avformat_close_input(&format);
+    if (io) ff().av_freep(&io->buffer);
+    ff().avio_context_free(&io);
   }
 
   static int read(void* opaque, std::uint8_t* buffer, int size) {
@@ -197,7 +196,7 @@ struct Container::State {
       std::fill(head.begin() + static_cast<std::ptrdiff_t>(head_size), head.end(), 0);
       AVProbeData data{name.c_str(), head.data(), static_cast<int>(head_size), nullptr};
       int score = 0;
-      const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
+      const AVInputFormat* format = ff().av_probe_input_format3(&data, 1, &score);
       const bool last = ended || size == PROBE_MAX;
       if (format && (score >= ACCEPTED_SCORE || (last && score > 0))) return format;
       if (last) return std::unexpected(media_error(ErrorKind::Other, "no known format"));
@@ -212,14 +211,16 @@ Container::~Container() = default;
 
 MediaResult<Container> Container::probe(ByteSource& source,
                                         const std::optional<std::string>& extension_hint) {
+  if (auto loaded = ffmpeg(); !loaded)
+    return std::unexpected(MediaError{ErrorKind::Other, loaded.error()});
   route_log_once();
   auto state = std::make_unique<State>();
   state->source = &source;
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(IO_BUFFER_SIZE));
-  state->io =
-      avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, state.get(), &State::read, nullptr, nullptr);
+  auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(IO_BUFFER_SIZE));
+  state->io = ff().avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, state.get(), &State::read, nullptr,
+                                      nullptr);
   if (!state->io) {
-    av_free(buffer);
+    ff().av_free(buffer);
     return std::unexpected(media_error(ErrorKind::Other, "out of memory"));
   }
   state->io->seekable = 0;
@@ -229,15 +230,15 @@ MediaResult<Container> Container::probe(ByteSource& source,
   if (!probed) return std::unexpected(std::move(probed.error()));
   const AVInputFormat* format = *probed;
 
-  state->format = avformat_alloc_context();
+  state->format = ff().avformat_alloc_context();
   state->format->pb = state->io;
   state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  state->format->format_whitelist = av_strdup(DEMUXERS);
+  state->format->format_whitelist = ff().av_strdup(DEMUXERS);
   state->format->io_open = refuse_io_open;
-  if (av_match_list(format->name, DEMUXERS, ',') <= 0)
+  if (ff().av_match_list(format->name, DEMUXERS, ',') <= 0)
     return std::unexpected(
         media_error(ErrorKind::Other, fmt::format("format {} is not supported", format->name)));
-  if (int e = avformat_open_input(&state->format, name.c_str(), format, nullptr); e < 0)
+  if (int e = ff().avformat_open_input(&state->format, name.c_str(), format, nullptr); e < 0)
     return std::unexpected(state->error_from(e, "reading the container"));
   for (unsigned i = 0; i < state->format->nb_streams; ++i)
     state->shapes.push_back(TrackShape::of(*state->format->streams[i]->codecpar));
@@ -265,7 +266,7 @@ Container::DeclaredFormat Container::declared_format(int track) const {
 MediaResult<Packet> Container::next_packet() {
   if (state_->pending) return *std::exchange(state_->pending, std::nullopt);
   Packet packet(std::make_unique<Packet::Data>());
-  if (int e = av_read_frame(state_->format, packet.data_->packet); e < 0)
+  if (int e = ff().av_read_frame(state_->format, packet.data_->packet); e < 0)
     return std::unexpected(state_->error_from(e, "reading a packet"));
 
   const auto index = static_cast<std::size_t>(packet.track());
@@ -284,7 +285,7 @@ MediaResult<Packet> Container::next_packet() {
 struct Decoder::State {
   const AVStream* stream = nullptr;
   AVCodecContext* codec = nullptr;
-  AVFrame* frame = av_frame_alloc();
+  AVFrame* frame = ff().av_frame_alloc();
   SwrContext* convert = nullptr;
   int convert_format = -1;
   int convert_rate = 0;
@@ -292,26 +293,26 @@ struct Decoder::State {
   std::vector<float> samples;
 
   ~State() {
-    avcodec_free_context(&codec);
-    av_frame_free(&frame);
-    swr_free(&convert);
-    av_channel_layout_uninit(&convert_layout);
+    ff().avcodec_free_context(&codec);
+    ff().av_frame_free(&frame);
+    ff().swr_free(&convert);
+    ff().av_channel_layout_uninit(&convert_layout);
   }
 
   MediaResult<void> open() {
-    avcodec_free_context(&codec);
+    ff().avcodec_free_context(&codec);
     const AVCodecParameters* params = stream->codecpar;
     if (!allowed_codec(params->codec_id))
       return std::unexpected(media_error(
           ErrorKind::Other,
-          fmt::format("codec {} is not supported", avcodec_get_name(params->codec_id))));
-    const AVCodec* decoder = avcodec_find_decoder(params->codec_id);
+          fmt::format("codec {} is not supported", ff().avcodec_get_name(params->codec_id))));
+    const AVCodec* decoder = ff().avcodec_find_decoder(params->codec_id);
     if (!decoder) return std::unexpected(media_error(ErrorKind::Other, "no decoder"));
-    codec = avcodec_alloc_context3(decoder);
+    codec = ff().avcodec_alloc_context3(decoder);
     if (!codec) return std::unexpected(media_error(ErrorKind::Other, "out of memory"));
-    if (int e = avcodec_parameters_to_context(codec, params); e < 0)
+    if (int e = ff().avcodec_parameters_to_context(codec, params); e < 0)
       return std::unexpected(media_error(ErrorKind::Other, av_error_text(e)));
-    if (int e = avcodec_open2(codec, decoder, nullptr); e < 0)
+    if (int e = ff().avcodec_open2(codec, decoder, nullptr); e < 0)
       return std::unexpected(media_error(ErrorKind::Other, av_error_text(e)));
     return {};
   }
@@ -327,43 +328,43 @@ struct Decoder::State {
   MediaResult<Pcm> convert_frame() {
     AVChannelLayout layout{};
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-      av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+      ff().av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
     else
-      av_channel_layout_copy(&layout, &frame->ch_layout);
+      ff().av_channel_layout_copy(&layout, &frame->ch_layout);
     // The output has at most two channels: more are mixed down with the standard matrix of
     // their layout, so that a centre or surround channel is heard too.
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout* out_layout = layout.nb_channels > MAX_OUTPUT_CHANNELS ? &stereo : &layout;
     const int channels = out_layout->nb_channels;
     if (channels <= 0 || frame->sample_rate <= 0 || frame->nb_samples <= 0) {
-      av_channel_layout_uninit(&layout);
+      ff().av_channel_layout_uninit(&layout);
       return Pcm{{}, static_cast<std::uint32_t>(std::max(frame->sample_rate, 0)), 0};
     }
     if (!convert || convert_format != frame->format || convert_rate != frame->sample_rate ||
-        av_channel_layout_compare(&convert_layout, &layout) != 0) {
-      swr_free(&convert);
-      const int e = swr_alloc_set_opts2(&convert, out_layout, AV_SAMPLE_FMT_FLT, frame->sample_rate,
-                                        &layout, static_cast<AVSampleFormat>(frame->format),
-                                        frame->sample_rate, 0, nullptr);
-      if (e < 0 || swr_init(convert) < 0) {
-        av_channel_layout_uninit(&layout);
-        swr_free(&convert);
+        ff().av_channel_layout_compare(&convert_layout, &layout) != 0) {
+      ff().swr_free(&convert);
+      const int e = ff().swr_alloc_set_opts2(
+          &convert, out_layout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &layout,
+          static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+      if (e < 0 || ff().swr_init(convert) < 0) {
+        ff().av_channel_layout_uninit(&layout);
+        ff().swr_free(&convert);
         return std::unexpected(media_error(ErrorKind::Other, "unsupported sample format"));
       }
       convert_format = frame->format;
       convert_rate = frame->sample_rate;
-      av_channel_layout_uninit(&convert_layout);
+      ff().av_channel_layout_uninit(&convert_layout);
       convert_layout = layout;
     } else {
-      av_channel_layout_uninit(&layout);
+      ff().av_channel_layout_uninit(&layout);
     }
     const auto needed =
         static_cast<std::size_t>(frame->nb_samples) * static_cast<std::size_t>(channels);
     if (samples.size() < needed) samples.resize(needed);
     auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
     const int frames =
-        swr_convert(convert, &out, frame->nb_samples,
-                    const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+        ff().swr_convert(convert, &out, frame->nb_samples,
+                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
     if (frames < 0) return std::unexpected(media_error(ErrorKind::Other, av_error_text(frames)));
     return Pcm{std::span(samples).first(static_cast<std::size_t>(frames) *
                                         static_cast<std::size_t>(channels)),
@@ -385,17 +386,17 @@ MediaResult<Decoder> Decoder::open(const Container& container, int track) {
 }
 
 MediaResult<void> Decoder::send(const Packet& packet) {
-  if (int e = avcodec_send_packet(state_->codec, packet.data_->packet); e < 0)
+  if (int e = ff().avcodec_send_packet(state_->codec, packet.data_->packet); e < 0)
     return std::unexpected(State::decode_error(e));
   return {};
 }
 
 MediaResult<std::optional<Pcm>> Decoder::receive() {
-  const int e = avcodec_receive_frame(state_->codec, state_->frame);
+  const int e = ff().avcodec_receive_frame(state_->codec, state_->frame);
   if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return std::optional<Pcm>{};
   if (e < 0) return std::unexpected(State::decode_error(e));
   auto pcm = state_->convert_frame();
-  av_frame_unref(state_->frame);
+  ff().av_frame_unref(state_->frame);
   if (!pcm) return std::unexpected(std::move(pcm.error()));
   return std::optional<Pcm>(*pcm);
 }

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -250,6 +252,60 @@ void DeviceCloser::close(std::unique_ptr<Device> device) {
     pending_.push_back(std::move(device));
   }
   wake_.notify_one();
+}
+
+struct DeviceOpener::State {
+  struct Request {
+    std::function<bool()> wanted;
+    Opened opened;
+  };
+  std::mutex mutex;
+  std::condition_variable wake;   // a request came, or the owner is ending
+  std::condition_variable ended;  // the worker is done
+  std::deque<Request> pending;
+  bool ending = false;
+  bool done = false;
+};
+
+DeviceOpener::DeviceOpener() : state_(std::make_shared<State>()) {
+  worker_ = std::thread([state = state_] {
+    pthread_setname_np(pthread_self(), "halcyra-open");
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+      state->wake.wait(lock, [&] { return state->ending || !state->pending.empty(); });
+      if (state->ending) break;
+      State::Request request = std::move(state->pending.front());
+      state->pending.pop_front();
+      lock.unlock();
+      if (request.wanted()) request.opened(Device::open_default());
+      request = {};  // what the request holds goes before the owner hears of the end
+      lock.lock();
+    }
+    state->done = true;
+    state->ended.notify_all();
+  });
+}
+
+DeviceOpener::~DeviceOpener() {
+  std::deque<State::Request> dropped;
+  std::unique_lock lock(state_->mutex);
+  state_->ending = true;
+  dropped.swap(state_->pending);
+  state_->wake.notify_one();
+  const bool done = state_->ended.wait_for(lock, OPEN_WAIT, [this] { return state_->done; });
+  lock.unlock();
+  if (done)
+    worker_.join();
+  else
+    worker_.detach();
+}
+
+void DeviceOpener::open(std::function<bool()> wanted, Opened opened) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->pending.push_back({std::move(wanted), std::move(opened)});
+  }
+  state_->wake.notify_one();
 }
 
 Player::Player(std::shared_ptr<detail::Mixer> mixer, detail::PlayerState* state)

@@ -6,9 +6,11 @@
 // A device starts only once a source has sound to play, so its buffer starts with sound
 // rather than with silence.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -126,6 +128,33 @@ class DeviceCloser {
   std::condition_variable wake_;
   std::vector<std::unique_ptr<Device>> pending_;
   bool ending_ = false;
+  std::thread worker_;
+};
+
+// Opens the default device on a thread of its own, one request after another, so that the
+// owner waits neither for the first open's device scan nor for the sound server.
+class DeviceOpener {
+ public:
+  // Runs on the opener's thread with the device or the reason it could not be opened.
+  using Opened = std::move_only_function<void(Result<std::unique_ptr<Device>>)>;
+
+  DeviceOpener();
+  // Drops the requests not begun and waits for the open under way, up to OPEN_WAIT: one
+  // that takes longer (a sound server that does not answer) is left to end on its own
+  // thread, with its request, which must then own everything it uses.
+  ~DeviceOpener();
+  DeviceOpener(const DeviceOpener&) = delete;
+  DeviceOpener& operator=(const DeviceOpener&) = delete;
+
+  static constexpr std::chrono::seconds OPEN_WAIT{1};
+
+  // Queues an open. `wanted` is asked on the opener's thread just before it opens: a
+  // request no longer wanted is dropped unopened and `opened` is not called.
+  void open(std::function<bool()> wanted, Opened opened);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
   std::thread worker_;
 };
 

@@ -10,7 +10,8 @@ void silence_library_messages();
 
 // Points file descriptor 2 at /dev/null while it lives, for calls that print directly
 // (PortAudio's own checks). What another thread writes to standard error meanwhile is
-// lost too, so keep the scope to the library call.
+// lost too (the log's records are not: they go to a copy of it), so keep the scope to the
+// library call.
 class StderrMuted {
  public:
   StderrMuted();

@@ -1,7 +1,10 @@
 #include "gui/app/app.h"
 
+#include <pthread.h>
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -22,10 +25,21 @@ std::unique_ptr<QCoreApplication> make_qt(int& argc, char** argv, App::Mode mode
   return app;
 }
 
+// Qt's font database is shared by every thread and locks itself; the first use lists the
+// system's fonts (fontconfig's configuration and caches), which takes tens of milliseconds.
+std::jthread list_fonts(App::Mode mode) {
+  if (mode == App::Mode::Headless) return {};
+  return std::jthread([] {
+    pthread_setname_np(pthread_self(), "halcyra-fonts");
+    QFontDatabase::families();
+  });
+}
+
 }  // namespace
 
 App::App(int& argc, char** argv, Mode mode)
     : qt_(make_qt(argc, argv, mode)),
+      font_listing_(list_fonts(mode)),
       receiver_(std::make_unique<QObject>()),
       timer_(new QTimer(receiver_.get())),
       state_([this] {

@@ -1,13 +1,16 @@
 #pragma once
 // The application object of the program: runs the runtime on Qt's event loop on the main
 // thread. Foreground tasks are driven by queued Qt events, timers by one precise QTimer
-// armed for the earliest deadline. Closing the last window does not quit.
+// armed for the earliest deadline. Closing the last window does not quit. A windowed App fills
+// Qt's font database on a thread of its own while the start-up goes on, so that the first
+// text layout seldom waits for the system's fonts to be listed.
 //
 //   halcyra::gui::App app(argc, argv);
 //   return app.run([](halcyra::gui::AppContext& cx) { /* open windows, create models */ });
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "gui/runtime/context.h"
 
@@ -42,6 +45,7 @@ class App {
   void fire_timers();
 
   std::unique_ptr<QCoreApplication> qt_;
+  std::jthread font_listing_;          // joined before `qt_` goes
   std::unique_ptr<QObject> receiver_;  // target of the queued foreground wakes
   QTimer* timer_;                      // owned by `receiver_`
   std::shared_ptr<detail::AppState> state_;

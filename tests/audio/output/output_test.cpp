@@ -9,13 +9,17 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/audio_server.h"
+#include "support/scoped_env.h"
 #include "support/wait.h"
 
 // A new device scan after a failed open unloads the ALSA plugins that the last scan
@@ -418,6 +422,68 @@ TEST(Output, AFailedOpenWritesNothingToStandardError) {
   EXPECT_FALSE(Device::open_default());
   EXPECT_FALSE(Device::open_default());
   EXPECT_EQ(capture.text(), "");
+}
+
+// What an opener's requests were told, shared with the opener's thread.
+struct OpenLog {
+  std::mutex mutex;
+  std::vector<std::string> entries;
+  std::atomic<bool> asked = false;
+  const std::thread::id caller = std::this_thread::get_id();
+
+  void add(std::string entry) {
+    std::lock_guard lock(mutex);
+    entries.push_back(std::move(entry));
+  }
+  std::vector<std::string> read() {
+    std::lock_guard lock(mutex);
+    return entries;
+  }
+};
+
+DeviceOpener::Opened log_as(std::shared_ptr<OpenLog> log, std::string name) {
+  return [log, name](Result<std::unique_ptr<Device>> device) {
+    const bool elsewhere = std::this_thread::get_id() != log->caller;
+    log->add(name + (device ? " opened" : " failed") + (elsewhere ? "" : " on the caller"));
+  };
+}
+
+TEST(DeviceOpener, OpensOnItsOwnThreadInOrderAndDropsWhatIsNoLongerWanted) {
+  AudioSink sink;
+  auto log = std::make_shared<OpenLog>();
+  DeviceOpener opener;
+  opener.open([] { return true; }, log_as(log, "first"));
+  opener.open([] { return false; }, log_as(log, "unwanted"));
+  opener.open([] { return true; }, log_as(log, "last"));
+  ASSERT_TRUE(wait_until([&] { return log->read().size() == 2; }, 10s));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(log->read(), (std::vector<std::string>{"first opened", "last opened"}));
+}
+
+// A sound server that never answers holds an open for good: the owner still gets away.
+TEST(DeviceOpener, DroppingItWhileTheSoundServerDoesNotAnswerWaitsNoLongerThanItsBound) {
+  std::optional<test_support::SilentAudioServer> server(std::in_place);
+  test_support::ScopedEnv pulse("PULSE_SERVER", server->address());
+  auto log = std::make_shared<OpenLog>();
+  auto opener = std::make_unique<DeviceOpener>();
+  opener->open(
+      [log] {
+        log->asked = true;
+        return true;
+      },
+      log_as(log, "hung"));
+  ASSERT_TRUE(wait_until([&] { return log->asked.load(); }, 5s));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(log->read().empty()) << "the open did not hang";
+
+  const auto dropping = std::chrono::steady_clock::now();
+  opener.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - dropping, DeviceOpener::OPEN_WAIT + 2s);
+
+  // The request left behind still ends, on the opener's thread, once the server goes.
+  server.reset();
+  EXPECT_TRUE(wait_until([&] { return !log->read().empty(); }, 10s));
+  EXPECT_EQ(log->read(), std::vector<std::string>{"hung failed"});
 }
 
 }  // namespace
