@@ -12,7 +12,7 @@
 
 #include "gui/elements/canvas.h"
 #include "gui/elements/div.h"
-#include "gui/testing/test_app.h"
+#include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
 #include "gui/windows/cached_view.h"
 
@@ -24,7 +24,7 @@ using testing::pixels_of;
 using testing::TestWindow;
 using testing::with_antialiasing;
 
-constexpr Size WINDOW{160, 120};
+constexpr Size TAB_WINDOW{160, 120};
 constexpr Bounds BAR_SLOT{{20, 30}, {12, 60}};
 
 // A bar whose height follows `level`, painted in window coordinates as the level bars are.
@@ -46,9 +46,9 @@ struct Bar {
   }
 };
 
-struct Rows {
+struct CountedRows {
   int renders = 0;
-  AnyElement render(Window&, Context<Rows>&) {
+  AnyElement render(Window&, Context<CountedRows>&) {
     ++renders;
     return div()
         .size_full()
@@ -58,13 +58,13 @@ struct Rows {
 };
 
 // A list in a cached view, the bar above it and a box above the bar, as the stations tab is.
-struct Scene {
-  Entity<Rows> rows;
+struct TabScene {
+  Entity<CountedRows> rows;
   Entity<Bar> bar;
   Hsla box = rgb(0x2244cc);
   int renders = 0;
   int prepaints = 0;  // of an element of this view's own tree
-  AnyElement render(Window&, Context<Scene>& cx) {
+  AnyElement render(Window&, Context<TabScene>& cx) {
     ++renders;
     Div root = div().relative().size_full().bg(white());
     root.child(div().absolute().left(0).top(20).w(100).h(90).child(cached_view(rows, cx)));
@@ -99,25 +99,25 @@ class Overlays : public ::testing::Test {
   int bar_renders() { return bar.read(app.cx()).renders; }
   // What a window of its own shows of the scene, painted in one go; it leaves the counts.
   QImage fresh() {
-    const Scene counted = scene.read(app.cx());
+    const TabScene counted = scene.read(app.cx());
     const int listed = rows_renders(), bar_counted = bar_renders();
-    TestWindow other{app.cx(), WINDOW};
+    TestWindow other{app.cx(), TAB_WINDOW};
     other.show(AnyView(scene, app.cx()));
     other.tick();
-    scene.update(app.cx(), [&](Scene& s, Context<Scene>&) {
+    scene.update(app.cx(), [&](TabScene& s, Context<TabScene>&) {
       s.renders = counted.renders;
       s.prepaints = counted.prepaints;
     });
-    rows.update(app.cx(), [&](Rows& r, Context<Rows>&) { r.renders = listed; });
+    rows.update(app.cx(), [&](CountedRows& r, Context<CountedRows>&) { r.renders = listed; });
     bar.update(app.cx(), [&](Bar& b, Context<Bar>&) { b.renders = bar_counted; });
     return other.driver().image().copy();
   }
 
   TestApp app{TestApp::Platform::QtGui};
-  Entity<Rows> rows = app.cx().new_entity<Rows>([] { return Rows{}; });
+  Entity<CountedRows> rows = app.cx().new_entity<CountedRows>([] { return CountedRows{}; });
   Entity<Bar> bar = app.cx().new_entity<Bar>([] { return Bar{}; });
-  Entity<Scene> scene = app.cx().new_entity<Scene>([this] { return Scene{rows, bar}; });
-  TestWindow w{app.cx(), WINDOW};
+  Entity<TabScene> scene = app.cx().new_entity<TabScene>([this] { return TabScene{rows, bar}; });
+  TestWindow w{app.cx(), TAB_WINDOW};
 };
 
 TEST_F(Overlays, AFrameTheOverlayAloneAskedForDrawsNothingElse) {
@@ -166,7 +166,7 @@ TEST_F(Overlays, OtherCausesDrawTheWholeTreeWhileTheOverlayMoves) {
   };
   const Case cases[] = {
       {"the view beside it notifies",
-       [this] { change<Scene>(scene, [](Scene& s) { s.box = rgb(0x22aa44); }); }},
+       [this] { change<TabScene>(scene, [](TabScene& s) { s.box = rgb(0x22aa44); }); }},
       {"the pointer enters a row of the cached list", [this] { w.move_to(w.center("row")); }},
       {"the window is resized",
        [this] {
