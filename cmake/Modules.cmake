@@ -1,8 +1,3 @@
-# halcyra_module(NAME [SOURCES_RECURSE] [DEPS target...])
-# One library target per folder: halcyra_<NAME>, built from the folder's *.cpp files
-# (with SOURCES_RECURSE also those of its subfolders that have no CMakeLists.txt).
-# Headers are included as "<folder path below src>/<file>.h". The fuzz build, a project of
-# its own, makes the same targets from the same folders.
 cmake_path(SET HALCYRA_SRC_DIR NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../src")
 
 # With HALCYRA_UNITY, TARGET compiles its files in batches (a clean build's choice).
@@ -16,6 +11,12 @@ function(halcyra_batch_sources target)
     endif()
   endif()
 endfunction()
+
+# halcyra_module(NAME [SOURCES_RECURSE] [DEPS target...])
+# One library target per folder: halcyra_<NAME>, built from the folder's *.cpp files
+# (with SOURCES_RECURSE also those of its subfolders that have no CMakeLists.txt).
+# Headers are included as "<folder path below src>/<file>.h". The fuzz build, a project of
+# its own, makes the same targets from the same folders.
 function(halcyra_module name)
   cmake_parse_arguments(M "SOURCES_RECURSE" "" "DEPS" ${ARGN})
   if(M_SOURCES_RECURSE)
