@@ -173,6 +173,21 @@ std::pair<Figures, Figures> frames_after(PlatformWindow& w, const std::function<
   return {figures(wall), figures(cpu)};
 }
 
+// Every frame of a tab slide to `tab`, drawn as soon as the last one is done: the main thread's
+// CPU per frame, which the display interval (16.7 ms at 60 Hz) must hold on any machine.
+Figures slide_to(PlatformWindow& w, bench::RootRig& rig, AppContext cx, ui::Tab tab) {
+  std::vector<double> cpu;
+  rig.root->update(cx, [tab](ui::Root& r, gui::Context<ui::Root>& rcx) { r.set_tab(tab, rcx); });
+  const auto end = Clock::now() + std::chrono::milliseconds(350);
+  while (Clock::now() < end) {
+    const double start = thread_cpu_ms();
+    if (w.driver().draw_if_needed()) cpu.push_back(thread_cpu_ms() - start);
+  }
+  QTimer stop;
+  run_loop_for(std::chrono::milliseconds(300), stop);
+  return figures(cpu);
+}
+
 void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   QTimer stop;
   // The first frame and the window's exposure.
@@ -220,6 +235,11 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   for (const Bounds& slot : *rig.root->read(cx).station_list()->read(cx).equalizer_slots)
     slots_area += static_cast<std::int64_t>(slot.size.width * slot.size.height);
   const Idle still = sit(w, std::chrono::seconds(5), stop);
+  std::vector<Figures> slides;
+  for (int i = 0; i < 5; ++i) {
+    slides.push_back(slide_to(w, rig, cx, ui::Tab::Player));
+    slides.push_back(slide_to(w, rig, cx, ui::Tab::Stations));
+  }
 
   const Figures c = figures(clocked);
   fmt::print("root view, stations tab with 195 rows, 350 x 566, platform {}, {} Hz frame clock\n",
@@ -242,6 +262,11 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   print_idle("5 s playing on the stations tab:", equalizer);
   print_pixels(equalizer, std::chrono::seconds(5), 350 * 566, slots_area);
   print_idle("5 s of still levels there:", still);
+  for (std::size_t i = 0; i < slides.size(); ++i)
+    fmt::print(
+        "slide to the {} tab: main-thread CPU per frame median {:.2f} ms, p95 {:.2f} ms, max "
+        "{:.2f} ms\n",
+        i % 2 ? "stations" : "player", slides[i].median, slides[i].p95, slides[i].max);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,45 +24,55 @@ std::uint32_t pack(Hsla c) {
   return to_qcolor(c).rgba();
 }
 
-// Separable Gaussian blur of the alpha channel of a premultiplied white image.
+// The widths of three box filters whose succession is close to a Gaussian of `sigma`: a box
+// blur costs the same at any radius, a direct Gaussian grows with it.
+std::array<int, 3> gaussian_boxes(float sigma) {
+  constexpr int PASSES = 3;
+  const float ideal = std::sqrt(12 * sigma * sigma / PASSES + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int smaller = static_cast<int>(
+      std::lround((12 * sigma * sigma - PASSES * lower * lower - 4 * PASSES * lower - 3 * PASSES) /
+                  (-4.0f * lower - 4)));
+  std::array<int, 3> widths{};
+  for (int i = 0; i < PASSES; ++i) widths[i] = i < smaller ? lower : lower + 2;
+  return widths;
+}
+
+// One box filter of `width` (odd) over `count` values `stride` apart, zero outside them.
+void box_pass(std::uint8_t* values, int count, std::ptrdiff_t stride, int width,
+              std::vector<std::uint8_t>& line) {
+  const int radius = width / 2;
+  line.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = values[i * stride];
+  auto at = [&](int i) { return i < 0 || i >= count ? 0 : line[static_cast<std::size_t>(i)]; };
+  int sum = 0;
+  for (int i = -radius; i <= radius; ++i) sum += at(i);
+  for (int i = 0; i < count; ++i) {
+    values[i * stride] = static_cast<std::uint8_t>((sum + width / 2) / width);
+    sum += at(i + radius + 1) - at(i - radius);
+  }
+}
+
+// Blurs the alpha channel of a premultiplied white image, close to a Gaussian of `sigma`.
 void blur_alpha(QImage& image, float sigma) {
   if (sigma <= 0) return;
-  int radius = static_cast<int>(std::ceil(sigma * 3));
-  std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
-  float sum = 0;
-  for (int i = -radius; i <= radius; ++i) {
-    float v = std::exp(-(static_cast<float>(i * i)) / (2 * sigma * sigma));
-    kernel[static_cast<std::size_t>(i + radius)] = v;
-    sum += v;
-  }
-  for (float& v : kernel) v /= sum;
   const int w = image.width(), h = image.height();
-  std::vector<float> alpha(static_cast<std::size_t>(w * h)), tmp(alpha.size());
+  std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * h), line;
   for (int y = 0; y < h; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < w; ++x) alpha[static_cast<std::size_t>(y * w + x)] = qAlpha(row[x]);
+    for (int x = 0; x < w; ++x) alpha[static_cast<std::size_t>(y) * w + x] = qAlpha(row[x]);
   }
-  auto pass = [&](const std::vector<float>& in, std::vector<float>& out, bool horizontal) {
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        float acc = 0;
-        for (int k = -radius; k <= radius; ++k) {
-          int xx = horizontal ? x + k : x, yy = horizontal ? y : y + k;
-          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-          acc += in[static_cast<std::size_t>(yy * w + xx)] *
-                 kernel[static_cast<std::size_t>(k + radius)];
-        }
-        out[static_cast<std::size_t>(y * w + x)] = acc;
-      }
-    }
-  };
-  pass(alpha, tmp, true);
-  pass(tmp, alpha, false);
+  for (int width : gaussian_boxes(sigma)) {
+    if (width < 2) continue;
+    for (int y = 0; y < h; ++y)
+      box_pass(&alpha[static_cast<std::size_t>(y) * w], w, 1, width, line);
+    for (int x = 0; x < w; ++x) box_pass(&alpha[static_cast<std::size_t>(x)], h, w, width, line);
+  }
   for (int y = 0; y < h; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < w; ++x) {
-      int a = std::clamp(static_cast<int>(std::lround(alpha[static_cast<std::size_t>(y * w + x)])),
-                         0, 255);
+      const int a = alpha[static_cast<std::size_t>(y) * w + x];
       row[x] = qRgba(a, a, a, a);
     }
   }

@@ -250,6 +250,13 @@ TextSystem::Truncated TextSystem::truncate_line(std::shared_ptr<const ShapedLine
 }
 
 void TextSystem::end_frame() {
+  std::size_t unused = 0;
+  for (const auto& entry : previous_) unused += !current_.contains(entry.first);
+  const bool full = current_.size() + unused > CACHE_LIMIT;
+  while (!previous_.empty()) {
+    auto node = previous_.extract(previous_.begin());
+    if (!full || node.mapped().use_count() > 1) current_.insert(std::move(node));
+  }
   previous_ = std::move(current_);
   current_.clear();
 }

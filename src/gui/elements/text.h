@@ -1,7 +1,6 @@
 #pragma once
 // Text on Qt: lines shaped with QTextLayout, their glyph positions with UTF-8 byte indices,
-// wrapping, one-line truncation with "…", painting, and a cache of shaped text that keeps
-// what the last two frames used.
+// wrapping, one-line truncation with "…", painting, and a cache of shaped text.
 
 #include <QFont>
 #include <QTextLayout>
@@ -91,8 +90,11 @@ class TextSystem {
   Truncated truncate_line(std::shared_ptr<const ShapedLine> full, float width,
                           std::string_view ellipsis = "…");
 
-  // Forgets what neither this frame nor the one before it used.
+  // Keeps everything while the cache holds at most CACHE_LIMIT texts, so that a view shown
+  // again finds its text shaped; beyond that, forgets what neither this frame nor the one
+  // before it used, unless something still holds it (a tree kept for later frames).
   void end_frame();
+  static constexpr std::size_t CACHE_LIMIT = 2048;
   std::size_t cached_count() const { return current_.size() + previous_.size(); }
 
  private:

@@ -187,6 +187,28 @@ TEST(Paint, ShadowsAreBlurredAroundTheBoxAndCached) {
   EXPECT_GT(r.pixel({50, 70.5f}).alpha(), r.pixel({50, 29.5f}).alpha());
 }
 
+TEST(Paint, AShadowsEdgeFallsOffAsAGaussianBlurs) {
+  for (int sigma_tenths : {15, 60, 160}) {
+    const float sigma = static_cast<float>(sigma_tenths) / 10;
+    RenderStore store;
+    int margin = 0;
+    const QImage& mask = store.shadow({.width = 120,
+                                       .height = 120,
+                                       .radii = {},
+                                       .sigma_tenths = sigma_tenths,
+                                       .rgba = 0xffffffff},
+                                      margin);
+    const int middle = mask.height() / 2;
+    // Across the box's left edge, the alpha an exact Gaussian blur gives: 255 Φ(-d / σ).
+    for (int x = 0; x < margin + static_cast<int>(3 * sigma) && x < mask.width(); ++x) {
+      const double d = margin - (x + 0.5);
+      const double expected = 255 * 0.5 * std::erfc(d / (sigma * std::numbers::sqrt2));
+      EXPECT_NEAR(qAlpha(mask.pixel(x, middle)), expected, 5)
+          << "sigma " << sigma << " at " << x << " of margin " << margin;
+    }
+  }
+}
+
 std::shared_ptr<const RenderImage> red_blue_image() {
   // 20 × 10 pixels, the left half red, the right half blue, as straight BGRA bytes.
   std::vector<std::uint8_t> bytes;

@@ -7,6 +7,7 @@
 
 #include <QFontInfo>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "gui/elements/canvas.h"
@@ -146,14 +147,20 @@ TEST(Text, TruncationCutsAtGraphemeBoundariesWithAnEllipsis) {
   EXPECT_EQ(system.truncate_line("Radio", 13, style, 1).line->text(), "\xe2\x80\xa6");
 }
 
-TEST(Text, TheCacheKeepsWhatTheLastTwoFramesUsed) {
+TEST(Text, TheCacheKeepsTextUpToItsLimitThenWhatIsUsedOrHeld) {
   TextSystem system;
-  auto first = shape(system, "cached");
-  system.end_frame();
-  EXPECT_EQ(shape(system, "cached"), first);
-  system.end_frame();
-  system.end_frame();
-  EXPECT_EQ(system.cached_count(), 0u);
+  // Held, as a tree kept for later frames holds its text.
+  auto held = shape(system, "held");
+  shape(system, "unheld");
+  for (int frame = 0; frame < 5; ++frame) system.end_frame();
+  EXPECT_EQ(system.cached_count(), 2u);
+  EXPECT_EQ(shape(system, "held"), held);
+
+  for (std::size_t i = 0; i < TextSystem::CACHE_LIMIT; ++i)
+    shape(system, "filler " + std::to_string(i));
+  for (int frame = 0; frame < 3; ++frame) system.end_frame();
+  EXPECT_EQ(system.cached_count(), 1u);
+  EXPECT_EQ(shape(system, "held"), held);
 }
 
 TEST(Text, ElementsReportTheirTextAsLaidOut) {
