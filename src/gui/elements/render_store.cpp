@@ -174,13 +174,33 @@ void RenderStore::release_image(std::uint64_t id) {
   }
 }
 
+namespace {
+
+template <typename Map>
+std::int64_t bytes_of(const Map& map) {
+  std::int64_t bytes = 0;
+  for (const auto& entry : map) bytes += entry.second.sizeInBytes();
+  return bytes;
+}
+
+// Keeps `previous` along with `current` for the next frame, or lets it go.
+template <typename Map>
+void rotate(Map& current, Map& previous, bool keep_previous) {
+  if (keep_previous) current.merge(previous);
+  previous = std::move(current);
+  current.clear();
+}
+
+}  // namespace
+
 void RenderStore::end_frame() {
-  previous_images_ = std::move(images_);
-  images_.clear();
-  previous_svgs_ = std::move(svgs_);
-  svgs_.clear();
-  previous_shadows_ = std::move(shadows_);
-  shadows_.clear();
+  const std::int64_t bytes = bytes_of(images_) + bytes_of(previous_images_) + bytes_of(svgs_) +
+                             bytes_of(previous_svgs_) + bytes_of(shadows_) +
+                             bytes_of(previous_shadows_);
+  const bool keep = bytes <= BYTE_BUDGET;
+  rotate(images_, previous_images_, keep);
+  rotate(svgs_, previous_svgs_, keep);
+  rotate(shadows_, previous_shadows_, keep);
 }
 
 std::size_t RenderStore::entry_count() const {

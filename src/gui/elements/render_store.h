@@ -1,7 +1,9 @@
 #pragma once
 // What the renderer keeps between frames: scaled copies of images, tinted SVG icons and
-// blurred shadow masks. Entries that neither this frame nor the last one used are dropped;
-// an image's copies go at once when the image cache releases it.
+// blurred shadow masks. While they take at most BYTE_BUDGET, all are kept, so that a view
+// shown again draws without rendering them anew; beyond it, entries that neither this frame
+// nor the last one used are dropped. An image's copies go at once when the image cache
+// releases it.
 
 #include <QImage>
 #include <QSvgRenderer>
@@ -61,6 +63,7 @@ class RenderStore {
   void release_image(std::uint64_t id);
   void end_frame();
   std::size_t entry_count() const;
+  static constexpr std::int64_t BYTE_BUDGET = 8 << 20;
 
  private:
   template <typename Map>

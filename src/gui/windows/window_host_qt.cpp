@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "gui/input/input_method_qt.h"
 #include "gui/input/key_event_qt.h"
@@ -282,10 +283,20 @@ void PlatformWindow::present(const QImage& image, const QRegion& damage) {
   region &= QRect(QPoint(0, 0), surface_->size());
   backing_store_->beginPaint(region);
   if (QPaintDevice* device = backing_store_->paintDevice()) {
-    QPainter painter(device);
-    painter.setClipRegion(region);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), image);
+    // The usual store is an image like ours: its damaged rows are copied as they are, which
+    // costs less than a painter for the few pixels a bar frame changes.
+    auto* pixels = dynamic_cast<QImage*>(device);
+    if (pixels && pixels->format() == image.format() && pixels->size() == image.size()) {
+      for (const QRect& r : damage& image.rect())
+        for (int y = r.top(); y <= r.bottom(); ++y)
+          std::memcpy(pixels->scanLine(y) + r.left() * 4, image.constScanLine(y) + r.left() * 4,
+                      static_cast<std::size_t>(r.width()) * 4);
+    } else {
+      QPainter painter(device);
+      painter.setClipRegion(region);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(QPointF(0, 0), image);
+    }
   }
   backing_store_->endPaint();
   backing_store_->flush(region);

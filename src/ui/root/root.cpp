@@ -18,6 +18,7 @@
 #include "logging/logging.h"
 #include "platform/main_window.h"
 #include "settings/settings.h"
+#include "ui/station_list/sections.h"
 #include "ui/widgets/widgets.h"
 #include "update_check/update_check.h"
 #include "window_position/save.h"
@@ -163,6 +164,8 @@ Root Root::create(gui::Entity<player::RadioPlayer> player, gui::Window& window,
     root.subscriptions_.push_back(native->observe_bounds(
         [native](gui::AppContext& acx) { window_position::save_soon(*native, acx); }));
   window.interaction().focus(root.focus_handle_);
+  // Off the first stations tab's frame.
+  cx.background().spawn([] { station_list::prepare_matching(); }).detach();
   if (!root.player_.read(cx).current()) {
     root.set_tab(Tab::Stations, cx);
     root.transition_ = 0;

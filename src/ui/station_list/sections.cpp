@@ -32,17 +32,31 @@ std::vector<std::string> words(const std::string& text) {
   return found;
 }
 
+// The folded "name country" of each station in display order.
+const std::vector<std::string>& search_keys() {
+  static const std::vector<std::string> KEYS = [] {
+    std::vector<std::string> keys;
+    keys.reserve(station::sorted::SORTED.size());
+    for (const station::Station* s : station::sorted::SORTED)
+      keys.push_back(station::fold(std::string(s->name) + " " + std::string(s->country_name())));
+    return keys;
+  }();
+  return KEYS;
+}
+
 }  // namespace
+
+void prepare_matching() {
+  search_keys();
+}
 
 std::vector<const station::Station*> matching_stations(std::string_view text) {
   const std::vector<std::string> wanted = words(station::fold(text));
+  const std::vector<std::string>& keys = search_keys();
   std::vector<const station::Station*> found;
-  for (const station::Station* s : station::sorted::SORTED) {
-    std::string key = std::string(s->name) + " " + std::string(s->country_name());
-    key = station::fold(key);
-    if (std::ranges::all_of(wanted, [&](const std::string& w) { return key.contains(w); }))
-      found.push_back(s);
-  }
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (std::ranges::all_of(wanted, [&](const std::string& w) { return keys[i].contains(w); }))
+      found.push_back(&station::sorted::SORTED[i]);
   return found;
 }
 

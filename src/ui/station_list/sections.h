@@ -19,6 +19,9 @@ inline constexpr std::size_t MAX_RECENT_SHOWN = 5;
 // The stations in display order whose folded "name country" holds every folded word of
 // `text` (split at white space); the whole catalogue when `text` has no word.
 std::vector<const station::Station*> matching_stations(std::string_view text);
+// Sorts the catalogue and folds its search keys now, which the first matching does
+// otherwise; any thread, once.
+void prepare_matching();
 
 struct Section {
   std::string_view title;

@@ -209,6 +209,20 @@ TEST(Paint, AShadowsEdgeFallsOffAsAGaussianBlurs) {
   }
 }
 
+TEST(Paint, TheStoreKeepsWhatItDrewWithinItsBudgetAndDropsWhatIsUnusedBeyondIt) {
+  RenderStore store;
+  int margin = 0;
+  auto square = [](int side) { return RenderStore::ShadowKey{side, side, {}, 40, 0xff000000}; };
+  store.shadow(square(40), margin);
+  for (int frame = 0; frame < 5; ++frame) store.end_frame();
+  EXPECT_EQ(store.entry_count(), 1u);
+  // Over 8 MiB in one mask: then nothing unused stays.
+  store.shadow(square(1500), margin);
+  store.end_frame();
+  store.end_frame();
+  EXPECT_EQ(store.entry_count(), 0u);
+}
+
 std::shared_ptr<const RenderImage> red_blue_image() {
   // 20 × 10 pixels, the left half red, the right half blue, as straight BGRA bytes.
   std::vector<std::uint8_t> bytes;
