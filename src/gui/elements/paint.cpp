@@ -10,6 +10,22 @@ namespace {
 QRectF qrect(Bounds b) {
   return {b.origin.x, b.origin.y, b.size.width, b.size.height};
 }
+
+// Whether `area` lies inside `rect` with its rounded corners and at least `margin` away from
+// its outline: a fill of the outline then covers every pixel of `area` whole, and so does
+// a plain rectangle's fill, which is much cheaper for the rasterizer.
+bool inside_outline(const QRectF& rect, Corners<float> radii, const QRectF& area, qreal margin) {
+  if (!rect.adjusted(margin, margin, -margin, -margin).contains(area)) return false;
+  auto clear_of = [&](qreal radius, QPointF corner, qreal dx, qreal dy) {
+    if (radius <= 0) return true;
+    const qreal reach = radius + margin;
+    return !QRectF(corner, corner + QPointF(dx * reach, dy * reach)).normalized().intersects(area);
+  };
+  return clear_of(radii.top_left, rect.topLeft(), 1, 1) &&
+         clear_of(radii.top_right, rect.topRight(), -1, 1) &&
+         clear_of(radii.bottom_right, rect.bottomRight(), -1, -1) &&
+         clear_of(radii.bottom_left, rect.bottomLeft(), 1, -1);
+}
 }  // namespace
 
 QPainterPath rounded_rect_path(const QRectF& r, Corners<float> c) {
@@ -42,6 +58,7 @@ Painter::Painter(QPainter& painter, RenderStore& store, float scale)
 }
 
 void Painter::set_clip(std::optional<Bounds> clip) {
+  clip_ = clip;
   if (clip) {
     painter_.setClipRect(qrect(*clip));
   } else {
@@ -86,18 +103,27 @@ void Painter::quad(const Quad& q) {
   if (q.bounds.empty()) return;
   Corners<float> radii = clamp_radii(q.radii, q.bounds.size);
   QRectF rect = qrect(q.bounds);
-  QPainterPath outer = rounded_rect_path(rect, radii);
-  if (q.background && !q.background->transparent())
-    painter_.fillPath(outer, brush(*q.background, rect));
+  // A clip that sees only the inside of an outline is filled whole by it: a frame that
+  // repaints a few pixels in a large box (the level bars in a row) fills rectangles.
+  const std::optional<QRectF> clip = clip_.transform(qrect);
+  const qreal pixel = 1 / scale_;
+  if (clip && !clip->intersects(rect)) return;
+  if (q.background && !q.background->transparent()) {
+    if (clip && inside_outline(rect, radii, *clip, pixel))
+      painter_.fillRect(rect, brush(*q.background, rect));
+    else
+      painter_.fillPath(rounded_rect_path(rect, radii), brush(*q.background, rect));
+  }
   const Edges<float>& b = q.border;
   if ((b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && !q.border_color.transparent()) {
     QRectF inner = rect.adjusted(b.left, b.top, -b.right, -b.bottom);
-    QPainterPath ring = outer;
+    QPainterPath ring = rounded_rect_path(rect, radii);
     if (inner.width() > 0 && inner.height() > 0) {
       auto less = [](float r, float w1, float w2) { return std::max(0.0f, r - std::max(w1, w2)); };
       Corners<float> inner_radii{
           less(radii.top_left, b.top, b.left), less(radii.top_right, b.top, b.right),
           less(radii.bottom_right, b.bottom, b.right), less(radii.bottom_left, b.bottom, b.left)};
+      if (clip && inside_outline(inner, inner_radii, *clip, pixel)) return;
       ring.addPath(rounded_rect_path(inner, inner_radii));
       ring.setFillRule(Qt::OddEvenFill);
     }

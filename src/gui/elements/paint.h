@@ -65,6 +65,7 @@ class Painter {
   QPainter& painter_;
   RenderStore& store_;
   float scale_;
+  std::optional<Bounds> clip_;
 };
 
 }  // namespace halcyra::gui

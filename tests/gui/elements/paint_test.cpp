@@ -168,6 +168,65 @@ TEST(Paint, OverflowHiddenOnOneAxisOnlyCutsThatAxis) {
   EXPECT_TRUE(is(r.pixel({25, 75}), 0, 0, 0, 0));
 }
 
+// A quad painted under a clip gives, inside the clip, the pixels it gives unclipped: clips
+// deep inside the outline take a cheaper fill than those crossing an edge or a corner.
+TEST(Paint, AClippedQuadPaintsWhatItPaintsUnclippedInsideTheClip) {
+  const Quad quads[] = {
+      {{{10.25f, 8.5f}, {120, 70}}, {14, 14, 14, 14}, solid(RED), {}, {}},
+      {{{10.25f, 8.5f}, {120, 70}},
+       {0, 20, 0, 6},
+       linear_gradient(135, {RED, 0}, {BLUE, 1}),
+       {3, 1.5f, 3, 1.5f},
+       GREEN.alpha_times(0.5f)},
+      {{{10, 8}, {120, 70}}, {}, solid(BLUE.alpha_times(0.4f)), {}, {}},
+  };
+
+  const Bounds clips[] = {
+      {{40, 30}, {30, 20}},       // deep inside
+      {{12.5f, 30}, {20, 10}},    // inside the left border
+      {{10, 10}, {20, 20}},       // over a rounded corner
+      {{24.75f, 9.5f}, {8, 12}},  // beside a corner, clear of its arc
+      {{100, 60}, {60, 40}},      // across the bottom right edge
+      {{200, 100}, {10, 10}},     // outside
+  };
+  for (float scale : {1.0f, 1.5f}) {
+    const QSize device(static_cast<int>(150 * scale), static_cast<int>(100 * scale));
+    for (std::size_t qi = 0; qi < std::size(quads); ++qi) {
+      auto paint = [&](std::optional<Bounds> clip) {
+        QImage image(device, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter qpainter(&image);
+        qpainter.scale(scale, scale);
+        RenderStore store;
+        Painter painter(qpainter, store, scale);
+        painter.set_clip(clip);
+        painter.set_opacity(0.8f);
+        painter.quad(quads[qi]);
+        return image;
+      };
+      const QImage whole = paint(std::nullopt);
+      // Qt's own gradients differ by a level or two under another clip, whatever the fill.
+      const int tolerance = quads[qi].background->gradient ? 2 : 0;
+      for (const Bounds& clip : clips) {
+        const QImage clipped = paint(clip);
+        const QRect inside = QRectF(clip.origin.x * scale, clip.origin.y * scale,
+                                    clip.size.width * scale, clip.size.height * scale)
+                                 .toAlignedRect()
+                                 .adjusted(1, 1, -1, -1) &
+                             whole.rect();
+        int differing = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+          for (int x = inside.left(); x <= inside.right(); ++x)
+            differing += !near(clipped.pixelColor(x, y), whole.pixelColor(x, y).red(),
+                               whole.pixelColor(x, y).green(), whole.pixelColor(x, y).blue(),
+                               whole.pixelColor(x, y).alpha(), tolerance);
+        EXPECT_EQ(differing, 0) << "quad " << qi << ", scale " << scale << ", clip at "
+                                << clip.origin.x << "," << clip.origin.y;
+      }
+    }
+  }
+}
+
 TEST(Paint, ShadowsAreBlurredAroundTheBoxAndCached) {
   OffscreenRender r({100, 100});
   auto tree = [] {
