@@ -128,6 +128,7 @@ std::vector<Bounds> PaintList::to_points(const QRegion& region) const {
 }
 
 void PaintList::replay(QImage& target, RenderStore& store, const QRegion& region) const {
+  if (region.isEmpty()) return;
   for (const QRect& r : region)
     for (int y = r.top(); y <= r.bottom(); ++y)
       std::memset(target.scanLine(y) + static_cast<std::size_t>(r.left()) * 4, 0,
@@ -146,9 +147,16 @@ void PaintList::replay(QImage& target, RenderStore& store, const QRegion& region
       op.draw(painter);
     }
   }
+}
+
+void PaintList::keep_store_entries(QImage& target, RenderStore& store,
+                                   const QRegion& painted) const {
+  QPainter qpainter(&target);
+  Painter painter(qpainter, store, scale_);
+  // Under an empty clip a draw only looks its entries up.
   painter.set_clip(Bounds{});
   for (const Operation& op : operations_)
-    if (op.uses_store && !region.intersects(op.print.rect)) op.draw(painter);
+    if (op.uses_store && !painted.intersects(op.print.rect)) op.draw(painter);
 }
 
 std::size_t PaintList::splice(std::size_t first, std::size_t end, PaintList&& part) {

@@ -66,6 +66,9 @@ class PaintList {
   QRegion whole() const { return QRegion(QRect(QPoint(0, 0), size_)); }
   // Clears `region` of `target` and paints there what touches it, cut to it.
   void replay(QImage& target, RenderStore& store, const QRegion& region) const;
+  // Lets the operations outside `painted` that draw from `store` look their entries up
+  // without painting, so that the store's end of frame keeps what they still show.
+  void keep_store_entries(QImage& target, RenderStore& store, const QRegion& painted) const;
   std::vector<PaintPrint> prints() const;
   std::size_t size() const { return operations_.size(); }
   // Puts the operations of `part`, a pass over the same target, in place of those from `first`

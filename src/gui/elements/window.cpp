@@ -117,6 +117,7 @@ void Window::draw(AnyElement root, QImage& target) {
   const bool continues = painted_ && *painted_ == target.cacheKey();
   damage_ = continues ? list.damage(prints_) : list.whole();
   list.replay(target, *store_, damage_);
+  list.keep_store_entries(target, *store_, damage_);
   prints_ = list.prints();
   painted_ = target.cacheKey();
   deferred_.clear();
@@ -191,6 +192,7 @@ bool Window::redraw_overlays(std::span<const EntityId> views, QImage& target) {
   building_views_.clear();
   deferred_.clear();
   damage_ = frame_list_->damage(prints_);
+  // No end of frame follows for the store: what the rest uses stays without a look-up.
   frame_list_->replay(target, *store_, damage_);
   prints_ = frame_list_->prints();
   painted_ = target.cacheKey();
@@ -457,6 +459,7 @@ void Window::paint_layered(const CachedView& entry, Bounds placed,
     paint_list_ = outer;
     const QRegion damage = continues ? list.damage(layer->prints) : list.whole();
     list.replay(layer->pixels, *store_, damage);
+    list.keep_store_entries(layer->pixels, *store_, damage);
     for (const Bounds& b : list.to_points(damage)) outer->add_damage(b);
     layer->prints = list.prints();
     layer->key = key;
