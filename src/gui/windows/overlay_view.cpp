@@ -3,7 +3,7 @@
 namespace halcyra::gui {
 
 void OverlayView::State::render_tree(Window& window) {
-  asked = window.frame_request_of([&] { tree = render(window); });
+  asked = window.frame_request_of([&] { tree = render(window); }, &condition);
 }
 
 void OverlayView::State::prepaint(Bounds bounds, Window& window) {
@@ -19,6 +19,7 @@ void OverlayView::State::prepaint(Bounds bounds, Window& window) {
     window.pop_element_offset();
     window.pop_layout_engine();
   });
+  if (prepaint_asked) condition = nullptr;
   asked = asked || prepaint_asked;
 }
 
@@ -49,7 +50,8 @@ void OverlayView::paint(Bounds, Window& window) {
         state->prepaint(state->placed, w);
         state->paint(w);
         if (state->asked) w.request_animation_frame();
-      });
+      },
+      [state] { return !state->condition || state->condition(); });
 }
 
 }  // namespace halcyra::gui

@@ -74,13 +74,23 @@ void WindowDriver::on_next_frame(std::move_only_function<void(AppContext&)> fn) 
 
 bool WindowDriver::draw_if_needed() {
   if (!needs_frame()) return false;
-  draw();
-  return true;
+  return draw();
 }
 
-void WindowDriver::draw() {
-  const bool whole = dirty_ || overlays_due_.empty();
-  const std::vector<EntityId> overlays = std::exchange(overlays_due_, {});
+bool WindowDriver::draw() {
+  std::vector<EntityId> overlays = std::exchange(overlays_due_, {});
+  for (EntityId view : std::exchange(overlays_waiting_, {})) {
+    if (!window_.overlay_due(view))
+      overlays_waiting_.push_back(view);
+    else if (std::find(overlays.begin(), overlays.end(), view) == overlays.end())
+      overlays.push_back(view);
+  }
+  if (!dirty_ && overlays.empty() && next_frame_.empty()) {
+    // What the waiting overlays wait for has not come: they look again at the next tick.
+    clock_->request_frame();
+    return false;
+  }
+  const bool whole = dirty_ || overlays.empty();
   dirty_ = false;
   if (root_) {
     Size size = window_.viewport_size();
@@ -103,7 +113,10 @@ void WindowDriver::draw() {
   auto callbacks = std::exchange(next_frame_, {});
   for (auto& fn : callbacks) cx_.update([&fn](AppContext& cx) { fn(cx); });
   if (window_.animation_frame_requested()) invalidate();
-  for (EntityId view : window_.overlays_asking_for_frames()) draw_overlay_soon(view);
+  overlays_waiting_.clear();
+  for (EntityId view : window_.overlays_asking_for_frames()) overlays_waiting_.push_back(view);
+  if (!overlays_waiting_.empty()) clock_->request_frame();
+  return true;
 }
 
 AnyElement WindowDriver::frame_root() {

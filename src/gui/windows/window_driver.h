@@ -47,10 +47,13 @@ class WindowDriver {
   void resize(Size size, float scale);
   // The next tick draws a frame.
   void invalidate();
-  bool needs_frame() const { return dirty_ || !overlays_due_.empty() || !next_frame_.empty(); }
+  bool needs_frame() const {
+    return dirty_ || !overlays_due_.empty() || !overlays_waiting_.empty() || !next_frame_.empty();
+  }
   // Runs `fn` once after the next frame was drawn; asking causes a frame.
   void on_next_frame(std::move_only_function<void(AppContext&)> fn);
-  // Draws now when a frame is due (what the clock's tick does); true when it drew.
+  // Draws now when a frame is due (what the clock's tick does); true when it drew. A tick
+  // that only overlays waiting for a condition asked for draws nothing until one holds.
   bool draw_if_needed();
 
   // Dispatches pointer input against the last frame, inside an update.
@@ -79,7 +82,7 @@ class WindowDriver {
 
  private:
   class Host;
-  void draw();
+  bool draw();
   void draw_overlay_soon(EntityId view);
   AnyElement frame_root();
   void update_cursor();
@@ -104,6 +107,8 @@ class WindowDriver {
   Cursor cursor_ = Cursor::Default;
   std::vector<std::move_only_function<void(AppContext&)>> next_frame_;
   std::vector<EntityId> overlays_due_;  // the next frame draws only these, unless it is dirty
+  // Overlays that asked for frames: each tick draws those due (Window::overlay_due).
+  std::vector<EntityId> overlays_waiting_;
   std::shared_ptr<Host> host_;
   WindowId host_id_ = 0;
   QImage image_;

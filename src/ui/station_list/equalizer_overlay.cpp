@@ -17,12 +17,16 @@ float fraction(float distance) {
   return std::clamp(distance / FADE_HEIGHT, 0.0f, 1.0f);
 }
 
-EqualizerOverlay::Levels levels_of(const player::RadioPlayer& state) {
+EqualizerOverlay::Levels levels_of(const audio::source::Status* stream) {
   EqualizerOverlay::Levels levels{};
-  if (state.stream())
+  if (stream)
     for (std::size_t i = 0; i < levels.size(); ++i)
-      levels[i] = state.stream()->bands[i].load(std::memory_order_relaxed);
+      levels[i] = stream->bands[i].load(std::memory_order_relaxed);
   return levels;
+}
+
+EqualizerOverlay::Levels levels_of(const player::RadioPlayer& state) {
+  return levels_of(state.stream().get());
 }
 
 // Notifies the overlay once the levels differ from those it showed.
@@ -68,7 +72,12 @@ gui::AnyElement EqualizerOverlay::render(gui::Window& window, gui::Context<Equal
     }
     if (cx.now() - moved_at < STILL_AFTER) {
       watch = {};
-      window.request_animation_frame();
+      // The levels change at the audio's pace, slower than the display's: a tick draws only
+      // when they did, or once they have stood still long enough to hand over to the watch.
+      window.request_frame_when([stream = state.stream(), levels, still_at = moved_at + STILL_AFTER,
+                                 app = gui::AppContext(cx)] {
+        return levels_of(stream.get()) != levels || app.now() >= still_at;
+      });
     } else if (!watch) {
       watch = watch_levels(cx);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The live level bars of the playing station, drawn above the station list into the slots
-// its rows left free. A tiny view of its own, drawn as an overlay view, that renders every
-// frame while the bars move, so nothing else on the tab is rendered or laid out for them;
-// while the levels stand still (silence, a stalled stream) it asks for no frames and looks
-// at them a few times a second instead.
+// its rows left free. A tiny view of its own, drawn as an overlay view, that renders at each
+// frame tick in which the levels changed while the bars move, so nothing else on the tab is
+// rendered or laid out for them; while the levels stand still (silence, a stalled stream) it
+// asks for no frames and looks at them a few times a second instead.
 // Main thread only.
 
 #include <array>

@@ -17,6 +17,7 @@
 #include "gui/elements/view.h"
 #include "gui/testing/app/test_app.h"
 #include "gui/testing/test_window.h"
+#include "gui/windows/overlay_view.h"
 #include "images/images.h"
 #include "player/player_rig.h"
 #include "settings/settings.h"
@@ -64,7 +65,7 @@ struct Tab {
         .relative()
         .size_full()
         .child(gui::AnyView(list, cx))
-        .child(gui::AnyView(overlay, cx));
+        .child(gui::overlay_view(overlay, cx));
   }
 };
 

@@ -226,7 +226,11 @@ TEST_F(StationRowsTest, MovingBarsPresentOnlyTheirSlotsAndStillOnesAskForNoFrame
     EXPECT_FALSE(w.window().damage().isEmpty());
     EXPECT_TRUE(covers(slots, w.window().damage()));
   }
-  // Levels that stand still: frames go on for a moment, then stop, and none come after.
+  // A tick at which the levels did not change draws nothing, while the next is awaited.
+  EXPECT_TRUE(w.frame_pending());
+  EXPECT_FALSE(w.tick());
+  EXPECT_TRUE(w.frame_pending());
+  // Levels that stand still: ticks go on for a moment, then stop, and none come after.
   settle(EqualizerOverlay::STILL_AFTER);
   EXPECT_TRUE(w.window().damage().isEmpty());
   EXPECT_FALSE(w.frame_pending());
