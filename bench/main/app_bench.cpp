@@ -248,26 +248,28 @@ CpuRatio measure_cpu(const Child& halcyra, pid_t server, const Child& mpv) {
 
 struct Slides {
   std::vector<int> frames;
-  std::vector<double> longest_ms;  // interval of each slide
+  std::vector<double> longest_ms;   // interval of each slide
+  std::vector<int> longest_before;  // the frame that ended it
 };
 
 // Slides between the tabs, each logged as "tab slide: <n> frames in <t> ms, longest interval
-// <l> ms"; empty when the program logged none.
+// <l> ms before frame <k>"; empty when the program logged none.
 std::optional<Slides> measure_slides(Child& halcyra, const ScreenArea& window) {
   Slides slides;
   for (int tab : {STATIONS_TAB, SETTINGS_TAB, PLAYER_TAB, SETTINGS_TAB, STATIONS_TAB, PLAYER_TAB}) {
     click_tab(window, tab);
     const auto line = halcyra.next_error_line("tab slide:", Clock::now() + 5s);
     if (!line) return std::nullopt;
-    int frames = 0;
+    int frames = 0, before = 0;
     double took = 0, longest = 0;
     const std::string& text = line->second;
     if (std::sscanf(text.c_str() + text.find("tab slide:"),
-                    "tab slide: %d frames in %lf ms, longest interval %lf ms", &frames, &took,
-                    &longest) != 3)
+                    "tab slide: %d frames in %lf ms, longest interval %lf ms before frame %d",
+                    &frames, &took, &longest, &before) != 4)
       return std::nullopt;
     slides.frames.push_back(frames);
     slides.longest_ms.push_back(longest);
+    slides.longest_before.push_back(before);
     // Settled, as a user would look before the next click.
     std::this_thread::sleep_for(1s);
   }
@@ -386,9 +388,10 @@ int main(int argc, char** argv) {
   if (slides) {
     fmt::print(
         "  tab slides of 350 ms (stations, settings, player, settings, stations, player), frames "
-        "and longest interval in ms each:");
+        "and longest interval in ms (before frame n) each:");
     for (std::size_t i = 0; i < slides->frames.size(); ++i)
-      fmt::print(" {}/{:.1f}", slides->frames[i], slides->longest_ms[i]);
+      fmt::print(" {}/{:.1f}@{}", slides->frames[i], slides->longest_ms[i],
+                 slides->longest_before[i]);
     fmt::print("   (aim: ~21 at 60 Hz, none over 16.7)\n");
   } else {
     fmt::print("  tab slides: the program logged none\n");
