@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,11 @@
 #include "gui/testing/testing.h"
 #include "gui/windows/window_host_qt.h"
 #include "root_rig.h"
+#include "settings/settings.h"
 #include "station/sorted.h"
+#include "theme/bundled.h"
+#include "theme/morph.h"
+#include "theme/theme.h"
 
 namespace halcyra::gui {
 namespace {
@@ -173,11 +178,12 @@ std::pair<Figures, Figures> frames_after(PlatformWindow& w, const std::function<
   return {figures(wall), figures(cpu)};
 }
 
-// Every frame of a tab slide to `tab`, drawn as soon as the last one is done: the main thread's
-// CPU per frame, which the display interval (16.7 ms at 60 Hz) must hold on any machine.
-Figures slide_to(PlatformWindow& w, bench::RootRig& rig, AppContext cx, ui::Tab tab) {
+// Every frame of the 350 ms transition that `start` begins, drawn as soon as the last one is
+// done: the main thread's CPU per frame, which the display interval (16.7 ms at 60 Hz) must
+// hold on any machine.
+Figures transition_frames(PlatformWindow& w, const std::function<void()>& start) {
   std::vector<double> cpu;
-  rig.root->update(cx, [tab](ui::Root& r, gui::Context<ui::Root>& rcx) { r.set_tab(tab, rcx); });
+  start();
   const auto end = Clock::now() + std::chrono::milliseconds(350);
   while (Clock::now() < end) {
     const double start = thread_cpu_ms();
@@ -186,6 +192,20 @@ Figures slide_to(PlatformWindow& w, bench::RootRig& rig, AppContext cx, ui::Tab 
   QTimer stop;
   run_loop_for(std::chrono::milliseconds(300), stop);
   return figures(cpu);
+}
+
+Figures slide_to(PlatformWindow& w, bench::RootRig& rig, AppContext cx, ui::Tab tab) {
+  return transition_frames(w, [&] {
+    rig.root->update(cx, [tab](ui::Root& r, gui::Context<ui::Root>& rcx) { r.set_tab(tab, rcx); });
+  });
+}
+
+// A theme switch from the colours on screen to `name`, blended as the settings view starts it.
+Figures blend_to(PlatformWindow& w, AppContext cx, const std::string& name) {
+  return transition_frames(w, [&] {
+    cx.set_global(theme::Morph{cx.now(), theme::Theme::current(cx).theme});
+    settings::Settings::update(cx, [&name](settings::Settings& s) { s.theme = name; });
+  });
 }
 
 void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
@@ -240,6 +260,13 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
     slides.push_back(slide_to(w, rig, cx, ui::Tab::Player));
     slides.push_back(slide_to(w, rig, cx, ui::Tab::Stations));
   }
+  std::vector<Figures> blends;
+  const std::string light = theme::BUNDLED_THEMES[0].name;
+  const std::string dark = theme::BUNDLED_THEMES[theme::BUNDLED_THEMES.size() - 1].name;
+  for (int i = 0; i < 3; ++i) {
+    blends.push_back(blend_to(w, cx, dark));
+    blends.push_back(blend_to(w, cx, light));
+  }
 
   const Figures c = figures(clocked);
   fmt::print("root view, stations tab with 195 rows, 350 x 566, platform {}, {} Hz frame clock\n",
@@ -267,6 +294,11 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
         "slide to the {} tab: main-thread CPU per frame median {:.2f} ms, p95 {:.2f} ms, max "
         "{:.2f} ms\n",
         i % 2 ? "stations" : "player", slides[i].median, slides[i].p95, slides[i].max);
+  for (const Figures& blend : blends)
+    fmt::print(
+        "theme blend on the stations tab: main-thread CPU per frame median {:.2f} ms, p95 {:.2f} "
+        "ms, max {:.2f} ms\n",
+        blend.median, blend.p95, blend.max);
 }
 
 }  // namespace
