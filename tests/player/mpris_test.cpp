@@ -295,12 +295,12 @@ TEST_F(MprisBridgeTest, RaiseIsDeliveredAndQuitIsNotOffered) {
   EXPECT_EQ(raised, 1);
 }
 
-// What a client printed up to and including the line that contains `marker`.
-std::string read_until(Client& client, std::string_view marker) {
+// What a client printed up to and including the `count`th line that contains `marker`.
+std::string read_until(Client& client, std::string_view marker, int count = 1) {
   std::string text;
   while (auto line = client.next_line()) {
     text += *line + "\n";
-    if (line->find(marker) != std::string::npos) break;
+    if (line->find(marker) != std::string::npos && --count == 0) break;
   }
   return text;
 }
@@ -325,11 +325,15 @@ TEST_F(MprisBridgeTest, EveryUpdateIsAnnounced) {
   bridge->update({.title = "One", .artist = "Station", .playing = true});
   bridge->update({.title = "One", .artist = "Station", .playing = true});
   bridge->update({.title = "One", .artist = "Station", .playing = false});
+  // The bridge's signals leave from the bus connection's own thread, so a marker sent now
+  // could overtake them: it is sent once all three have come, to catch any more.
+  std::string seen = read_until(monitor, "member=PropertiesChanged", 3);
   run({"dbus-send", "--session", "--type=signal", "/halcyra/test",
        "org.freedesktop.DBus.Properties.Marker"});
+  seen += read_until(monitor, "member=Marker");
 
   std::vector<std::string> announced;
-  for (const std::string& message : messages(read_until(monitor, "member=Marker"))) {
+  for (const std::string& message : messages(seen)) {
     if (message.find("member=PropertiesChanged") != std::string::npos) announced.push_back(message);
   }
   ASSERT_EQ(announced.size(), 3u);
