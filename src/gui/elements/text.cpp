@@ -1,10 +1,12 @@
 #include "gui/elements/text.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,10 +41,12 @@ void append_bytes(std::string& key, const void* data, std::size_t n) {
   key.append(static_cast<const char*>(data), n);
 }
 
+// What the shaping of a text depends on. The runs cover the text exactly (see fit_runs), so
+// that a key followed by its paint key is as unambiguous as the key alone.
 std::string shape_key(char kind, std::string_view text, float size, std::span<const TextRun> runs,
                       float width) {
   std::string key;
-  key.reserve(text.size() + 16 + runs.size() * 48);
+  key.reserve(text.size() + 16 + runs.size() * 64);
   key.push_back(kind);
   append_bytes(key, &size, sizeof size);
   append_bytes(key, &width, sizeof width);
@@ -52,6 +56,14 @@ std::string shape_key(char kind, std::string_view text, float size, std::span<co
     key.push_back('\0');
     append_bytes(key, &r.font.weight, sizeof r.font.weight);
     key.push_back(r.font.italic ? 'i' : 'n');
+  }
+  key += text;
+  return key;
+}
+
+// What painting shaped text adds: the runs' colours and decorations.
+void append_paint_key(std::string& key, std::span<const TextRun> runs) {
+  for (const TextRun& r : runs) {
     append_bytes(key, &r.color, sizeof r.color);
     if (r.background) append_bytes(key, &*r.background, sizeof *r.background);
     key.push_back(r.background ? 'b' : '-');
@@ -63,8 +75,6 @@ std::string shape_key(char kind, std::string_view text, float size, std::span<co
     }
     key.push_back('|');
   }
-  key += text;
-  return key;
 }
 
 // The runs fitted to `len` bytes: a short last run is stretched, runs past the end are cut.
@@ -128,7 +138,99 @@ QList<QTextLayout::FormatRange> cut_at(const QList<QTextLayout::FormatRange>& fo
   return cut;
 }
 
+// The start of each cluster on the one line of `layout`. The drawn line measures each cursor
+// position from its start, which costs the square of the length over the whole line. The
+// positions are taken from a second layout of the same text and formats with a line per piece
+// instead: each line is measured from its own start and placed after the ones before it.
+std::vector<ShapedGlyph> measure_glyphs(const QTextLayout& layout, const Utf16Map& map) {
+  const int length = static_cast<int>(map.text().size());
+  QTextLayout measured(map.text(), layout.font());
+  QTextOption option = layout.textOption();
+  option.setWrapMode(QTextOption::WrapAnywhere);  // lines end where the pieces do
+  measured.setTextOption(option);
+  measured.setFormats(layout.formats());
+  measured.beginLayout();
+  int start = 0;
+  for (int end : piece_ends(map.text())) {
+    QTextLine piece = measured.createLine();
+    if (!piece.isValid()) break;
+    piece.setNumColumns(end - start);
+    start = end;
+  }
+  measured.endLayout();
+
+  std::vector<ShapedGlyph> glyphs;
+  int line_index = 0;
+  QTextLine line = measured.lineAt(0);
+  qreal offset = 0;
+  for (int pos = 0; pos < length;) {
+    while (pos >= line.textStart() + line.textLength() && line_index + 1 < measured.lineCount()) {
+      offset += std::abs(line.cursorToX(line.textStart() + line.textLength()) -
+                         line.cursorToX(line.textStart()));
+      line = measured.lineAt(++line_index);
+    }
+    glyphs.push_back({static_cast<float>(offset + line.cursorToX(pos)), map.to_utf8(pos)});
+    int next = measured.nextCursorPosition(pos);
+    if (next <= pos) break;
+    pos = next;
+  }
+  return glyphs;
+}
+
 }  // namespace
+
+struct TextShaping {
+  TextShaping(const TextSystem& system, std::string_view shaped, float size,
+              std::span<const TextRun> runs, std::optional<float> wrap_width,
+              const std::string& key);
+
+  std::string text;
+  float font_size;
+  Utf16Map map;
+  QTextLayout layout;
+  std::vector<ShapedGlyph> glyphs;  // of a single line
+  std::uint64_t fingerprint;
+};
+
+TextShaping::TextShaping(const TextSystem& system, std::string_view shaped, float size,
+                         std::span<const TextRun> runs, std::optional<float> wrap_width,
+                         const std::string& key)
+    : text(shaped),
+      font_size(size),
+      map(text),
+      layout(map.text(), system.qfont(runs.empty() ? Font{} : runs.front().font, size)),
+      fingerprint(Fingerprint('t').add(key).add(system.system_font_family()).value()) {
+  QTextOption option;
+  option.setWrapMode(wrap_width ? QTextOption::WordWrap : QTextOption::NoWrap);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  // No foreground: the glyphs take the painter's pen, so that the shaping serves any colour.
+  QList<QTextLayout::FormatRange> formats;
+  std::size_t at = 0;
+  for (const TextRun& r : runs) {
+    QTextLayout::FormatRange range;
+    range.start = map.to_utf16(at);
+    range.length = map.to_utf16(at + r.len) - range.start;
+    if (at + r.len >= text.size()) range.length = static_cast<int>(map.text().size()) - range.start;
+    range.format.setFont(system.qfont(r.font, font_size));
+    formats.append(range);
+    at += r.len;
+  }
+  layout.setFormats(cut_at(formats, piece_ends(map.text())));
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    if (wrap_width) {
+      line.setLineWidth(std::max(0.0f, *wrap_width));
+    } else {
+      line.setNumColumns(static_cast<int>(map.text().size()) + 1);
+    }
+  }
+  layout.endLayout();
+  if (!wrap_width) glyphs = measure_glyphs(layout, map);
+}
 
 Utf16Map::Utf16Map(std::string_view utf8) {
   text_.reserve(static_cast<qsizetype>(utf8.size()));
@@ -172,6 +274,7 @@ void TextSystem::set_system_font_family(std::string family) {
   system_family_ = std::move(family);
   current_.clear();
   previous_.clear();
+  shapings_.clear();
 }
 
 QFont TextSystem::qfont(const Font& font, float size) const {
@@ -200,13 +303,26 @@ void TextSystem::store(std::string key, std::shared_ptr<const void> value) {
   current_.emplace(std::move(key), std::move(value));
 }
 
+std::shared_ptr<const TextShaping> TextSystem::shaping(const std::string& key,
+                                                       std::string_view text, float font_size,
+                                                       std::span<const TextRun> runs,
+                                                       std::optional<float> wrap_width) {
+  std::weak_ptr<const TextShaping>& entry = shapings_[key];
+  if (auto shared = entry.lock()) return shared;
+  auto made = std::make_shared<const TextShaping>(*this, text, font_size, runs, wrap_width, key);
+  entry = made;
+  return made;
+}
+
 std::shared_ptr<const ShapedLine> TextSystem::shape_line(std::string_view text, float font_size,
                                                          std::span<const TextRun> runs) {
   std::vector<TextRun> fitted = fit_runs(runs, text.size());
-  std::string key = shape_key('l', text, font_size, fitted, 0);
+  const std::string shaped = shape_key('l', text, font_size, fitted, 0);
+  std::string key = shaped;
+  append_paint_key(key, fitted);
   if (auto hit = cached<ShapedLine>(key)) return hit;
-  auto line =
-      std::make_shared<const ShapedLine>(*this, std::string(text), font_size, std::move(fitted));
+  auto line = std::make_shared<const ShapedLine>(
+      shaping(shaped, text, font_size, fitted, std::nullopt), std::move(fitted));
   store(std::move(key), line);
   return line;
 }
@@ -215,10 +331,12 @@ std::shared_ptr<const WrappedText> TextSystem::shape_wrapped(std::string_view te
                                                              std::span<const TextRun> runs,
                                                              float wrap_width) {
   std::vector<TextRun> fitted = fit_runs(runs, text.size());
-  std::string key = shape_key('w', text, font_size, fitted, wrap_width);
+  const std::string shaped = shape_key('w', text, font_size, fitted, wrap_width);
+  std::string key = shaped;
+  append_paint_key(key, fitted);
   if (auto hit = cached<WrappedText>(key)) return hit;
-  auto wrapped = std::make_shared<const WrappedText>(*this, std::string(text), font_size,
-                                                     std::move(fitted), wrap_width);
+  auto wrapped = std::make_shared<const WrappedText>(
+      shaping(shaped, text, font_size, fitted, wrap_width), std::move(fitted));
   store(std::move(key), wrapped);
   return wrapped;
 }
@@ -259,68 +377,53 @@ void TextSystem::end_frame() {
   }
   previous_ = std::move(current_);
   current_.clear();
+  std::erase_if(shapings_, [](const auto& entry) { return entry.second.expired(); });
 }
 
-ShapedTextBase::ShapedTextBase(std::string text, float font_size, std::vector<TextRun> runs)
-    : text_(std::move(text)), font_size_(font_size), runs_(std::move(runs)), map_(text_) {}
+ShapedTextBase::ShapedTextBase(std::shared_ptr<const TextShaping> shaping,
+                               std::vector<TextRun> runs)
+    : shaping_(std::move(shaping)), runs_(std::move(runs)) {
+  one_color_ =
+      std::ranges::all_of(runs_, [&](const TextRun& r) { return r.color == runs_.front().color; });
+  std::string paint_key;
+  append_paint_key(paint_key, runs_);
+  fingerprint_ = Fingerprint('t').add(shaping_->fingerprint).add(paint_key).value();
+}
 
-void ShapedTextBase::layout_lines(const TextSystem& system, std::optional<float> wrap_width) {
-  fingerprint_ =
-      Fingerprint('t')
-          .add(shape_key(wrap_width ? 'w' : 'l', text_, font_size_, runs_, wrap_width.value_or(0)))
-          .add(system.system_font_family())
-          .value();
-  QFont base = system.qfont(runs_.empty() ? Font{} : runs_.front().font, font_size_);
-  layout_ = std::make_unique<QTextLayout>(map_.text(), base);
-  QTextOption option;
-  option.setWrapMode(wrap_width ? QTextOption::WordWrap : QTextOption::NoWrap);
-  option.setUseDesignMetrics(true);
-  layout_->setTextOption(option);
-  QList<QTextLayout::FormatRange> formats;
-  std::size_t at = 0;
-  for (const TextRun& r : runs_) {
-    QTextLayout::FormatRange range;
-    range.start = map_.to_utf16(at);
-    range.length = map_.to_utf16(at + r.len) - range.start;
-    if (at + r.len >= text_.size())
-      range.length = static_cast<int>(map_.text().size()) - range.start;
-    range.format.setFont(system.qfont(r.font, font_size_));
-    range.format.setForeground(to_qcolor(r.color));
-    formats.append(range);
-    at += r.len;
-  }
-  layout_->setFormats(cut_at(formats, piece_ends(map_.text())));
-  layout_->setCacheEnabled(true);
-  layout_->beginLayout();
-  for (;;) {
-    QTextLine line = layout_->createLine();
-    if (!line.isValid()) break;
-    if (wrap_width) {
-      line.setLineWidth(std::max(0.0f, *wrap_width));
-    } else {
-      line.setNumColumns(static_cast<int>(map_.text().size()) + 1);
-    }
-  }
-  layout_->endLayout();
+const std::string& ShapedTextBase::text() const {
+  return shaping_->text;
+}
+
+float ShapedTextBase::font_size() const {
+  return shaping_->font_size;
+}
+
+int ShapedTextBase::line_count() const {
+  return shaping_->layout.lineCount();
 }
 
 float ShapedTextBase::line_width(int i) const {
-  return static_cast<float>(layout_->lineAt(i).naturalTextWidth());
+  return static_cast<float>(shaping_->layout.lineAt(i).naturalTextWidth());
 }
 
 void ShapedTextBase::paint_line(QPainter& painter, int i, Point origin, float top,
                                 float line_height) const {
-  QTextLine line = layout_->lineAt(i);
+  const QTextLayout& layout = shaping_->layout;
+  const Utf16Map& map = shaping_->map;
+  QTextLine line = layout.lineAt(i);
   float font_box = static_cast<float>(line.ascent() + line.descent());
   float y = origin.y + top + (line_height - font_box) / 2;
   QPointF at(origin.x - line.x(), y - line.y());
-  int line_start = line.textStart(), line_end = line.textStart() + line.textLength();
+  const int line_start = line.textStart(), line_end = line.textStart() + line.textLength();
+  // The UTF-16 range on this line of the run of `len` bytes from `byte`.
+  auto span = [&](std::size_t byte, std::size_t len) {
+    const int end = byte + len >= text().size() ? static_cast<int>(map.text().size())
+                                                : map.to_utf16(byte + len);
+    return std::pair(std::max(map.to_utf16(byte), line_start), std::min(end, line_end));
+  };
   std::size_t byte = 0;
   for (const TextRun& r : runs_) {
-    int from = std::max(map_.to_utf16(byte), line_start);
-    int to = std::min(byte + r.len >= text_.size() ? static_cast<int>(map_.text().size())
-                                                   : map_.to_utf16(byte + r.len),
-                      line_end);
+    auto [from, to] = span(byte, r.len);
     byte += r.len;
     if (to <= from || (!r.background && !r.underline)) continue;
     float x0 = static_cast<float>(line.cursorToX(from)),
@@ -331,7 +434,7 @@ void ShapedTextBase::paint_line(QPainter& painter, int i, Point origin, float to
                        to_qcolor(*r.background));
     }
     if (r.underline) {
-      QFontMetricsF metrics(layout_->font());
+      QFontMetricsF metrics(layout.font());
       float baseline = y + static_cast<float>(line.ascent());
       float under = baseline + static_cast<float>(metrics.underlinePos());
       QColor color = to_qcolor(r.underline->color.value_or(r.color));
@@ -349,102 +452,76 @@ void ShapedTextBase::paint_line(QPainter& painter, int i, Point origin, float to
       }
     }
   }
-  line.draw(&painter, at);
+  // The glyphs take the pen's colour: the whole line at once in one colour, else run by run.
+  const QPen pen = painter.pen();
+  if (one_color_) {
+    painter.setPen(to_qcolor(runs_.empty() ? Hsla{} : runs_.front().color));
+    line.draw(&painter, at);
+  } else {
+    byte = 0;
+    for (const TextRun& r : runs_) {
+      auto [from, to] = span(byte, r.len);
+      byte += r.len;
+      if (to <= from) continue;
+      painter.setPen(to_qcolor(r.color));
+      for (const QGlyphRun& glyphs : line.glyphRuns(from, to - from))
+        painter.drawGlyphRun(at, glyphs);
+    }
+  }
+  painter.setPen(pen);
 }
 
-ShapedLine::ShapedLine(const TextSystem& system, std::string text, float font_size,
-                       std::vector<TextRun> runs)
-    : ShapedTextBase(std::move(text), font_size, std::move(runs)) {
-  layout_lines(system, std::nullopt);
-  QTextLine line = layout_->lineAt(0);
+ShapedLine::ShapedLine(std::shared_ptr<const TextShaping> shaping, std::vector<TextRun> runs)
+    : ShapedTextBase(std::move(shaping), std::move(runs)) {
+  QTextLine line = shaping_->layout.lineAt(0);
   width_ = static_cast<float>(line.naturalTextWidth());
   ascent_ = static_cast<float>(line.ascent());
   descent_ = static_cast<float>(line.descent());
-  measure_glyphs();
 }
 
-// The drawn line measures each cursor position from its start, which costs the square of
-// the length over the whole line. The positions are taken from a second layout of the same
-// text and runs with a line per piece instead: each line is measured from its own start and
-// placed after the ones before it.
-void ShapedLine::measure_glyphs() {
-  const int length = static_cast<int>(map_.text().size());
-  QTextLayout measured(map_.text(), layout_->font());
-  QTextOption option = layout_->textOption();
-  option.setWrapMode(QTextOption::WrapAnywhere);  // lines end where the pieces do
-  measured.setTextOption(option);
-  measured.setFormats(layout_->formats());
-  measured.beginLayout();
-  int start = 0;
-  for (int end : piece_ends(map_.text())) {
-    QTextLine piece = measured.createLine();
-    if (!piece.isValid()) break;
-    piece.setNumColumns(end - start);
-    start = end;
-  }
-  measured.endLayout();
-
-  int line_index = 0;
-  QTextLine line = measured.lineAt(0);
-  qreal offset = 0;
-  for (int pos = 0; pos < length;) {
-    while (pos >= line.textStart() + line.textLength() && line_index + 1 < measured.lineCount()) {
-      offset += std::abs(line.cursorToX(line.textStart() + line.textLength()) -
-                         line.cursorToX(line.textStart()));
-      line = measured.lineAt(++line_index);
-    }
-    glyphs_.push_back({static_cast<float>(offset + line.cursorToX(pos)), map_.to_utf8(pos)});
-    int next = measured.nextCursorPosition(pos);
-    if (next <= pos) break;
-    pos = next;
-  }
+std::span<const ShapedGlyph> ShapedLine::glyphs() const {
+  return shaping_->glyphs;
 }
 
 float ShapedLine::x_for_index(std::size_t index) const {
-  for (const ShapedGlyph& g : glyphs_)
+  for (const ShapedGlyph& g : glyphs())
     if (g.index >= index) return g.x;
   return width_;
 }
 
 std::size_t ShapedLine::index_for_x(float x) const {
-  for (auto it = glyphs_.rbegin(); it != glyphs_.rend(); ++it)
+  for (auto it = glyphs().rbegin(); it != glyphs().rend(); ++it)
     if (it->x <= x) return it->index;
   return 0;
 }
 
 float ShapedLine::caret_x(std::size_t index) const {
-  return static_cast<float>(layout_->lineAt(0).cursorToX(map_.to_utf16(index)));
+  return static_cast<float>(shaping_->layout.lineAt(0).cursorToX(shaping_->map.to_utf16(index)));
 }
 
 void ShapedLine::paint(QPainter& painter, Point origin, float line_height) const {
   paint_line(painter, 0, origin, 0, line_height);
 }
 
-WrappedText::WrappedText(const TextSystem& system, std::string text, float font_size,
-                         std::vector<TextRun> runs, float wrap_width)
-    : ShapedTextBase(std::move(text), font_size, std::move(runs)) {
-  layout_lines(system, wrap_width);
-  for (int i = 0; i < layout_->lineCount(); ++i) width_ = std::max(width_, line_width(i));
-}
-
-int WrappedText::line_count() const {
-  return layout_->lineCount();
+WrappedText::WrappedText(std::shared_ptr<const TextShaping> shaping, std::vector<TextRun> runs)
+    : ShapedTextBase(std::move(shaping), std::move(runs)) {
+  for (int i = 0; i < line_count(); ++i) width_ = std::max(width_, line_width(i));
 }
 
 std::vector<std::string> WrappedText::line_texts() const {
   std::vector<std::string> out;
-  for (int i = 0; i < layout_->lineCount(); ++i) {
-    QTextLine line = layout_->lineAt(i);
-    std::size_t from = map_.to_utf8(line.textStart());
-    std::size_t to = map_.to_utf8(line.textStart() + line.textLength());
-    out.push_back(text_.substr(from, to - from));
+  for (int i = 0; i < line_count(); ++i) {
+    QTextLine line = shaping_->layout.lineAt(i);
+    std::size_t from = shaping_->map.to_utf8(line.textStart());
+    std::size_t to = shaping_->map.to_utf8(line.textStart() + line.textLength());
+    out.push_back(text().substr(from, to - from));
   }
   return out;
 }
 
 void WrappedText::paint(QPainter& painter, Point origin, float line_height, float width,
                         TextAlign align, std::optional<int> lines) const {
-  int count = lines ? std::min(*lines, layout_->lineCount()) : layout_->lineCount();
+  int count = lines ? std::min(*lines, line_count()) : line_count();
   for (int i = 0; i < count; ++i) {
     float free = width - line_width(i);
     float dx = align == TextAlign::Center ? free / 2 : align == TextAlign::Right ? free : 0;

@@ -3,7 +3,6 @@
 // wrapping, one-line truncation with "…", painting, and a cache of shaped text.
 
 #include <QFont>
-#include <QTextLayout>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -62,6 +61,8 @@ class Utf16Map {
 
 class ShapedLine;
 class WrappedText;
+// A text's glyphs laid out without its colours and decorations, which are painted over them.
+struct TextShaping;
 
 class TextSystem {
  public:
@@ -101,47 +102,51 @@ class TextSystem {
   template <typename T>
   std::shared_ptr<const T> cached(const std::string& key);
   void store(std::string key, std::shared_ptr<const void> value);
+  // The shaping of `key` that a cached text holds, or a new one.
+  std::shared_ptr<const TextShaping> shaping(const std::string& key, std::string_view text,
+                                             float font_size, std::span<const TextRun> runs,
+                                             std::optional<float> wrap_width);
 
   std::string system_family_;
   std::unordered_map<std::string, std::shared_ptr<const void>> current_;
   std::unordered_map<std::string, std::shared_ptr<const void>> previous_;
+  // The shapings of the cached texts by their colour-free keys: text shaped again in other
+  // colours (a hover, each frame of a theme blend) shares its shaping.
+  std::unordered_map<std::string, std::weak_ptr<const TextShaping>> shapings_;
 };
 
-// Shaped text owned by QTextLayout, with the runs it was shaped with. Always held by a
-// shared pointer (the text system makes it).
+// Shaped text in the colours of its runs. Always held by a shared pointer (the text system
+// makes it).
 class ShapedTextBase : public std::enable_shared_from_this<ShapedTextBase> {
  public:
-  ShapedTextBase(std::string text, float font_size, std::vector<TextRun> runs);
+  ShapedTextBase(std::shared_ptr<const TextShaping> shaping, std::vector<TextRun> runs);
   virtual ~ShapedTextBase() = default;
-  const std::string& text() const { return text_; }
-  float font_size() const { return font_size_; }
+  const std::string& text() const;
+  float font_size() const;
   std::span<const TextRun> runs() const { return runs_; }
-  // A hash of everything the shaping depended on: equal for text that paints the same.
+  // A hash of everything the painted text depends on: equal for text that paints the same.
   std::uint64_t fingerprint() const { return fingerprint_; }
 
  protected:
-  void layout_lines(const TextSystem& system, std::optional<float> wrap_width);
   // Paints line `i` with its font box centred in a line box of `line_height` at `top`.
   void paint_line(QPainter& painter, int i, Point origin, float top, float line_height) const;
   float line_width(int i) const;
+  int line_count() const;
 
-  std::string text_;
-  float font_size_;
+  std::shared_ptr<const TextShaping> shaping_;
   std::vector<TextRun> runs_;
-  Utf16Map map_;
-  std::unique_ptr<QTextLayout> layout_;
+  bool one_color_ = true;
   std::uint64_t fingerprint_ = 0;
 };
 
 class ShapedLine : public ShapedTextBase {
  public:
-  ShapedLine(const TextSystem& system, std::string text, float font_size,
-             std::vector<TextRun> runs);
+  ShapedLine(std::shared_ptr<const TextShaping> shaping, std::vector<TextRun> runs);
   float width() const { return width_; }
   float ascent() const { return ascent_; }
   float descent() const { return descent_; }
   // In line order: the first at x 0, one per cluster.
-  std::span<const ShapedGlyph> glyphs() const { return glyphs_; }
+  std::span<const ShapedGlyph> glyphs() const;
   // The x of the first glyph whose index is at least `index`; the width when none is.
   float x_for_index(std::size_t index) const;
   // The index of the last glyph, from the end, whose x is at most `x`; 0 when none is.
@@ -155,16 +160,12 @@ class ShapedLine : public ShapedTextBase {
   float width_ = 0;
   float ascent_ = 0;
   float descent_ = 0;
-  void measure_glyphs();
-
-  std::vector<ShapedGlyph> glyphs_;
 };
 
 class WrappedText : public ShapedTextBase {
  public:
-  WrappedText(const TextSystem& system, std::string text, float font_size,
-              std::vector<TextRun> runs, float wrap_width);
-  int line_count() const;
+  WrappedText(std::shared_ptr<const TextShaping> shaping, std::vector<TextRun> runs);
+  using ShapedTextBase::line_count;
   // The widest line.
   float width() const { return width_; }
   // The text of each line, as broken (UTF-8).

@@ -237,5 +237,56 @@ TEST(Text, ARunCanBeUnderlinedInItsOwnColour) {
   EXPECT_LE(underline_rows, 2);
 }
 
+TEST(Text, TextInOtherColoursSharesItsShapingAndPaintsInEach) {
+  OffscreenRender r({100, 90});
+  std::vector<std::shared_ptr<const ShapedLine>> lines;
+  r.render(
+      canvas(
+          [&lines](Bounds, Window& window) {
+            TextRun red = plain(4), blue = plain(4);
+            red.color = rgb(0xff0000);
+            blue.color = rgb(0x0000ff);
+            TextRun halves[] = {red, blue};
+            halves[0].len = halves[1].len = 2;
+            TextSystem& system = window.text_system();
+            lines = {system.shape_line("HHHH", 20, std::span(&red, 1)),
+                     system.shape_line("HHHH", 20, std::span(&blue, 1)),
+                     system.shape_line("HHHH", 20, halves)};
+            return lines;
+          },
+          [](Bounds bounds, std::vector<std::shared_ptr<const ShapedLine>>& shaped,
+             Window& window) {
+            for (std::size_t i = 0; i < shaped.size(); ++i)
+              window.paint_line(*shaped[i], {bounds.origin.x, bounds.origin.y + 30.0f * i}, 30);
+          })
+          .size_full());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]->glyphs().data(), lines[1]->glyphs().data());
+  EXPECT_NE(lines[0]->fingerprint(), lines[1]->fingerprint());
+
+  // The red and the blue pixels of line `i` between `x0` and `x1`.
+  auto ink = [&](std::size_t i, float x0, float x1) {
+    std::pair<int, int> red_blue;
+    for (float y = 30.0f * i + 0.5f; y < 30.0f * (i + 1); y += 1) {
+      for (float x = x0 + 0.5f; x < x1; x += 1) {
+        QColor c = r.pixel({x, y});
+        if (c.alpha() < 128) continue;
+        red_blue.first += c.red() > 200 && c.blue() < 60;
+        red_blue.second += c.blue() > 200 && c.red() < 60;
+      }
+    }
+    return red_blue;
+  };
+  const float middle = lines[2]->x_for_index(2), end = lines[2]->width();
+  EXPECT_GT(ink(0, 0, end).first, 20);
+  EXPECT_EQ(ink(0, 0, end).second, 0);
+  EXPECT_EQ(ink(1, 0, end).first, 0);
+  EXPECT_GT(ink(1, 0, end).second, 20);
+  EXPECT_GT(ink(2, 0, middle).first, 10);
+  EXPECT_EQ(ink(2, 0, middle).second, 0);
+  EXPECT_EQ(ink(2, middle, end).first, 0);
+  EXPECT_GT(ink(2, middle, end).second, 10);
+}
+
 }  // namespace
 }  // namespace halcyra::gui
