@@ -16,7 +16,7 @@ namespace halcyra::ui::station_list {
 namespace {
 
 constexpr std::chrono::milliseconds PULSE_PERIOD{1400};
-constexpr float SLOT_BOX_HEIGHT = 33.25f;
+constexpr float SLOT_BOX_HEIGHT = ROW_HEIGHT - 6;
 constexpr float SLOT_WIDTH = 16;
 constexpr float SLOT_HEIGHT = 21;
 
@@ -122,6 +122,7 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
   gui::Div row_box = gui::div()
                          .id(id)
                          .flex_none()
+                         .h(ROW_HEIGHT)
                          .flex()
                          .flex_row()
                          .items_center()

@@ -14,6 +14,7 @@
 #include "images/images.h"
 #include "settings/settings.h"
 #include "text/text.h"
+#include "ui/station_list/row.h"
 #include "ui/station_list/sections.h"
 #include "ui/widgets/widgets.h"
 
@@ -22,6 +23,14 @@ namespace {
 
 constexpr float FIRST_HEADER_PADDING = 6;
 constexpr float HEADER_PADDING = 22;
+constexpr float HEADER_TEXT_SIZE = 11;
+constexpr float LIST_TOP_PADDING = 4;
+constexpr float LIST_SIDE_PADDING = 10;
+constexpr float ENTRY_GAP = 6;
+
+float header_height(float top_padding) {
+  return top_padding + gui::LineHeight{}.resolve(HEADER_TEXT_SIZE);
+}
 constexpr float MENU_WINDOW_MARGIN = 8;
 constexpr int MENU_PRIORITY = 1;
 
@@ -35,9 +44,10 @@ text_input::TextInputColors field_colors(const theme::Theme& theme) {
 gui::Div section_header(std::string_view title, float top_padding, const theme::Theme& theme) {
   return gui::div()
       .flex_none()
+      .h(header_height(top_padding))
       .px(6)
       .pt(top_padding)
-      .text_size(11)
+      .text_size(HEADER_TEXT_SIZE)
       .font_weight(600)
       .text_color(theme.muted_foreground)
       .child(gui::text(std::string(title)));
@@ -132,6 +142,14 @@ void StationList::search_changed(gui::Context<StationList>& cx) {
       cx, [&](settings::Settings& settings) { settings.search_query = std::move(text); });
 }
 
+std::optional<gui::Bounds> StationList::entry_bounds(std::size_t i) const {
+  const gui::Bounds list = scroll_area.handle.bounds();
+  if (i + 1 >= entry_tops_.size() || list.size.width <= 0) return std::nullopt;
+  return gui::Bounds{
+      {list.left() + LIST_SIDE_PADDING, list.top() + LIST_TOP_PADDING + entry_tops_[i]},
+      {list.size.width - 2 * LIST_SIDE_PADDING, entry_tops_[i + 1] - ENTRY_GAP - entry_tops_[i]}};
+}
+
 bool StationList::update_visible_rows(gui::Context<StationList>& cx) {
   const gui::ScrollHandle& handle = scroll_area.handle;
   if (scroll_area.changed_since_render()) cx.notify();
@@ -140,8 +158,8 @@ bool StationList::update_visible_rows(gui::Context<StationList>& cx) {
   const float bottom = top + list.size.height;
   std::unordered_set<const station::Station*> visible;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::optional<gui::Bounds> child = handle.bounds_for_child(i);
-    if (rows[i] && child && child->bottom() > top && child->top() < bottom) visible.insert(rows[i]);
+    const std::optional<gui::Bounds> entry = entry_bounds(i);
+    if (rows[i] && entry && entry->bottom() > top && entry->top() < bottom) visible.insert(rows[i]);
   }
   // Rows ask for their logos only while in view, so they render again when the set changes.
   if (visible != monitor.read(cx).visible) {
@@ -154,7 +172,7 @@ bool StationList::update_visible_rows(gui::Context<StationList>& cx) {
   monitor.update(cx, [&](monitor::StationMonitor& m, gui::Context<monitor::StationMonitor>&) {
     m.visible = std::move(visible);
   });
-  return rows.empty() || handle.bounds_for_child(0).has_value();
+  return rows.empty() || handle.bounds().size.width > 0;
 }
 
 gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationList>& cx) {
@@ -169,26 +187,49 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   const std::string_view query = text::trim_unicode(content);
   const bool searching = !query.empty();
 
-  rows.clear();
-  std::vector<gui::AnyElement> children;
+  // Every entry: a row of `station`, or a header padded by `padding` above its title.
+  struct Entry {
+    const station::Station* station;
+    std::string_view section;
+    float padding;
+  };
+  std::vector<Entry> entries;
   const std::vector<Section> sections = shown_sections(cx.global<settings::Settings>(), searching);
   for (std::size_t i = 0; i < sections.size(); ++i) {
-    const float padding = i == 0 ? FIRST_HEADER_PADDING : HEADER_PADDING;
-    children.emplace_back(section_header(sections[i].title, padding, theme));
-    rows.push_back(nullptr);
-    for (const station::Station* s : sections[i].stations) {
-      children.push_back(row(*s, sections[i].title, theme, cx));
-      rows.push_back(s);
-    }
+    entries.push_back({nullptr, sections[i].title, i == 0 ? FIRST_HEADER_PADDING : HEADER_PADDING});
+    for (const station::Station* s : sections[i].stations)
+      entries.push_back({s, sections[i].title, 0});
   }
-  if (!sections.empty()) {
-    children.emplace_back(section_header(ALL_STATIONS_TITLE, HEADER_PADDING, theme));
-    rows.push_back(nullptr);
+  if (!sections.empty()) entries.push_back({nullptr, ALL_STATIONS_TITLE, HEADER_PADDING});
+  for (const station::Station* s : *matches) entries.push_back({s, ALL_STATIONS_TITLE, 0});
+
+  rows.clear();
+  entry_tops_.assign(1, 0);
+  for (const Entry& entry : entries) {
+    rows.push_back(entry.station);
+    const float height = entry.station ? ROW_HEIGHT : header_height(entry.padding);
+    entry_tops_.push_back(entry_tops_.back() + height + ENTRY_GAP);
   }
-  for (const station::Station* s : *matches) {
-    children.push_back(row(*s, ALL_STATIONS_TITLE, theme, cx));
-    rows.push_back(s);
+  // A screen above and below the visible part: a wheel turn or a drag renders the list
+  // again before it shows, and no scroll between two renders goes further.
+  const gui::ScrollHandle& handle = scroll_area.handle;
+  const float screen =
+      handle.bounds().size.height > 0 ? handle.bounds().size.height : window.viewport_size().height;
+  const float shown_top = -handle.offset().y - LIST_TOP_PADDING;
+  std::size_t first = 0, end = entries.size();
+  while (first < end && entry_tops_[first + 1] - ENTRY_GAP <= shown_top - screen) ++first;
+  while (end > first && entry_tops_[end - 1] >= shown_top + 2 * screen) --end;
+  std::vector<gui::AnyElement> children;
+  if (first > 0) children.emplace_back(gui::div().flex_none().h(entry_tops_[first] - ENTRY_GAP));
+  for (std::size_t i = first; i < end; ++i) {
+    const Entry& entry = entries[i];
+    children.push_back(entry.station
+                           ? row(*entry.station, entry.section, theme, cx)
+                           : gui::AnyElement(section_header(entry.section, entry.padding, theme)));
   }
+  if (end < entries.size())
+    children.emplace_back(
+        gui::div().flex_none().h(entry_tops_.back() - ENTRY_GAP - entry_tops_[end]));
 
   const gui::WeakEntity<StationList> self = cx.weak_entity();
   auto check_scrolled = [self](const gui::ScrollWheelEvent&, gui::Window&, gui::AppContext& acx) {
@@ -205,9 +246,9 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
                            .track_scroll(scroll_area.handle)
                            .flex()
                            .flex_col()
-                           .gap(6)
-                           .pt(4)
-                           .px(10)
+                           .gap(ENTRY_GAP)
+                           .pt(LIST_TOP_PADDING)
+                           .px(LIST_SIDE_PADDING)
                            .pb(10)
                            .on_scroll_wheel(std::move(check_scrolled))
                            .children(std::move(children));

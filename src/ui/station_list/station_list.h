@@ -3,7 +3,9 @@
 // played" above "All stations" while no search is entered, only the matches while one is,
 // the search field below it, an empty state, and a right-click menu that toggles a
 // favourite. Rows show what the list's station monitor found; the playing station's rows
-// leave slots for the equalizer overlay. Main thread only.
+// leave slots for the equalizer overlay. Only the entries within a screen of the visible
+// part are built, the others stand in as empty space of their height; every scroll renders
+// the list again. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -69,8 +71,11 @@ class StationList {
   gui::AnyElement row(const station::Station& station, std::string_view section_title,
                       const theme::Theme& theme, gui::Context<StationList>& cx);
 
-  // One entry per child of the scrolling list: none for a header, else the row's station.
+  // The list's entries in order: none for a header, else the row's station.
   std::vector<const station::Station*> rows;
+  // Where entry `i` lies in the window when the list is not scrolled, as the scroll
+  // handle's child bounds do; none before the list was laid out or past the last entry.
+  std::optional<gui::Bounds> entry_bounds(std::size_t i) const;
   // The search field's Changed, then the observations of the monitor and the player.
   std::vector<gui::Subscription> subscriptions;
   // The stations matching the field's text; none until the next render computes them.
@@ -91,6 +96,8 @@ class StationList {
               gui::Entity<monitor::StationMonitor> monitor,
               gui::Entity<text_input::TextInput> search);
   void search_changed(gui::Context<StationList>& cx);
+  // The entries' tops below the list's top padding, and the end of the last one after a gap.
+  std::vector<float> entry_tops_;
   gui::AnyElement search_bar(const theme::Theme& theme, gui::Window& window,
                              gui::Context<StationList>& cx);
   gui::AnyElement context_menu_element(const station::Station& station, gui::Point at,

@@ -87,8 +87,7 @@ TEST_F(StationListTest, TheSameStationInTwoSectionsHasTwoRowsAndHeadersArePadded
   for (std::size_t i = 0; i < rows().size(); ++i)
     if (rows()[i] == &favorite) children.push_back(i);
   ASSERT_EQ(children.size(), 2u);
-  EXPECT_LT(scroll.bounds_for_child(children[0])->top(),
-            scroll.bounds_for_child(children[1])->top());
+  EXPECT_LT(state().entry_bounds(children[0])->top(), state().entry_bounds(children[1])->top());
 
   // The first header sits 6 below the list's top padding of 4, the others 22 below the gap.
   const gui::Bounds list = w.bounds("stations");

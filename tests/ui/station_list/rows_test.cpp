@@ -89,7 +89,7 @@ TEST_F(StationRowsTest, ARowOnlyTouchingTheTopEdgeIsNotVisible) {
   open();
   settle();
   const std::size_t index = 20;
-  const gui::Bounds child = *scroll.bounds_for_child(index);
+  const gui::Bounds child = *state().entry_bounds(index);
   const gui::Bounds list = scroll.bounds();
   scroll.set_offset({0, -(child.bottom() - list.top())});
   settle(250ms);
@@ -97,6 +97,49 @@ TEST_F(StationRowsTest, ARowOnlyTouchingTheTopEdgeIsNotVisible) {
   const auto& visible = state().monitor.read(app.cx()).visible;
   EXPECT_FALSE(visible.contains(state().rows[index]));
   EXPECT_TRUE(visible.contains(state().rows[index + 1]));
+}
+
+// Only the entries within a screen of the visible part are built, each where a whole list
+// would lay it out; wheel turns build those of the place they scroll to.
+TEST_F(StationRowsTest, TheListBuildsTheEntriesNearTheViewInTheirPlaces) {
+  open();
+  settle();
+  const auto children = [&] {
+    std::size_t count = 0;
+    while (scroll.bounds_for_child(count)) ++count;
+    return count;
+  };
+  // The rows drawn in the last frame, each checked against the place of its entry.
+  const auto drawn_in_place = [&] {
+    std::size_t drawn = 0;
+    const std::vector<const station::Station*>& rows = state().rows;
+    for (std::size_t i = 0, in_all = 0; i < rows.size(); ++i) {
+      in_all += !rows[i];
+      if (!rows[i] || in_all < 2) continue;  // the first sections' rows, listed again below
+      const gui::ElementId id = row_id(*rows[i], ALL_STATIONS_TITLE);
+      if (!w.has(id)) continue;
+      ++drawn;
+      const gui::Bounds entry = *state().entry_bounds(i);
+      EXPECT_NEAR(w.bounds(id).top(), entry.top() + scroll.offset().y, 0.01) << i;
+      EXPECT_NEAR(w.bounds(id).size.height, entry.size.height, 0.01) << i;
+      EXPECT_NEAR(w.bounds(id).size.width, entry.size.width, 0.01) << i;
+    }
+    return drawn;
+  };
+  ASSERT_GT(state().rows.size(), 195u);
+  EXPECT_LT(children(), 40u);
+  EXPECT_GT(drawn_in_place(), 3u);
+  const gui::Point max_offset = scroll.max_offset();
+
+  for (int turn = 0; turn < 30; ++turn) {
+    w.wheel("stations", gui::ScrollDelta{{0, -120}});
+    app.run_until_parked();
+    ASSERT_TRUE(w.tick());
+  }
+  ASSERT_LT(scroll.offset().y, -2000);
+  EXPECT_LT(children(), 40u);
+  EXPECT_GT(drawn_in_place(), 3u);
+  EXPECT_EQ(scroll.max_offset(), max_offset);
 }
 
 TEST_F(StationRowsTest, AWheelTurnReRendersTheListAtOnce) {
