@@ -27,12 +27,12 @@ constexpr float HEADER_TEXT_SIZE = 11;
 constexpr float LIST_TOP_PADDING = 4;
 constexpr float LIST_SIDE_PADDING = 10;
 constexpr float ENTRY_GAP = 6;
+constexpr float MENU_WINDOW_MARGIN = 8;
+constexpr int MENU_PRIORITY = 1;
 
 float header_height(float top_padding) {
   return top_padding + gui::LineHeight{}.resolve(HEADER_TEXT_SIZE);
 }
-constexpr float MENU_WINDOW_MARGIN = 8;
-constexpr int MENU_PRIORITY = 1;
 
 text_input::TextInputColors field_colors(const theme::Theme& theme) {
   return {.text_color = theme.foreground,
