@@ -287,7 +287,7 @@ void PlatformWindow::present(const QImage& image, const QRegion& damage) {
     // costs less than a painter for the few pixels a bar frame changes.
     auto* pixels = dynamic_cast<QImage*>(device);
     if (pixels && pixels->format() == image.format() && pixels->size() == image.size()) {
-      for (const QRect& r : damage& image.rect())
+      for (const QRect& r : damage.intersected(image.rect()))
         for (int y = r.top(); y <= r.bottom(); ++y)
           std::memcpy(pixels->scanLine(y) + r.left() * 4, image.constScanLine(y) + r.left() * 4,
                       static_cast<std::size_t>(r.width()) * 4);

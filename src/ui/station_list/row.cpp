@@ -8,6 +8,7 @@
 #include "gui/elements/animation.h"
 #include "gui/elements/canvas.h"
 #include "gui/elements/div.h"
+#include "gui/elements/style.h"
 #include "gui/elements/text_leaf.h"
 #include "ui/station_list/station_list.h"
 #include "ui/widgets/widgets.h"
@@ -16,9 +17,21 @@ namespace halcyra::ui::station_list {
 namespace {
 
 constexpr std::chrono::milliseconds PULSE_PERIOD{1400};
-constexpr float SLOT_BOX_HEIGHT = ROW_HEIGHT - 6;
+constexpr float ROW_PADDING = 3;
+constexpr float NAME_TEXT_SIZE = 13;
+constexpr float TITLE_TEXT_SIZE = 12;
+constexpr float LINES_GAP = 2;
 constexpr float SLOT_WIDTH = 16;
 constexpr float SLOT_HEIGHT = 21;
+
+float title_line_height() {
+  return gui::LineHeight{}.resolve(TITLE_TEXT_SIZE);
+}
+
+// The name's line over the title's line.
+float text_column_height() {
+  return gui::LineHeight{}.resolve(NAME_TEXT_SIZE) + LINES_GAP + title_line_height();
+}
 
 gui::Div loading_placeholder(const station::Station& station, const theme::Theme& theme) {
   return gui::div()
@@ -36,7 +49,7 @@ gui::Div equalizer_slot(EqualizerSlots slots) {
   };
   auto paint_nothing = [](gui::Bounds, int&, gui::Window&) {};
   return gui::div()
-      .h(SLOT_BOX_HEIGHT)
+      .h(text_column_height())
       .flex()
       .flex_row()
       .items_end()
@@ -45,6 +58,10 @@ gui::Div equalizer_slot(EqualizerSlots slots) {
 }
 
 }  // namespace
+
+float row_height() {
+  return 2 * ROW_PADDING + text_column_height();
+}
 
 float placeholder_width(std::string_view name) {
   return static_cast<float>((37 * name.size()) % 70 + 80);
@@ -73,13 +90,19 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
   gui::AnyElement second_line;
   if (!probing) {
     second_line = widgets::one_line_text(id.child("now-playing"), now_title.value_or(" "))
-                      .text_size(12)
+                      .text_size(TITLE_TEXT_SIZE)
                       .text_color(theme.muted_foreground);
   } else {
     const gui::ElementId loading = id.child("loading");
     auto line = [loading, &station, &theme](float opacity) {
-      return gui::div().id(loading).h(15).flex().flex_row().items_center().opacity(opacity).child(
-          loading_placeholder(station, theme));
+      return gui::div()
+          .id(loading)
+          .h(title_line_height())
+          .flex()
+          .flex_row()
+          .items_center()
+          .opacity(opacity)
+          .child(loading_placeholder(station, theme));
     };
     if (in_view) {
       gui::Animation pulse{.duration = PULSE_PERIOD};
@@ -110,7 +133,7 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
           .flex()
           .flex_row()
           .gap(6)
-          .text_size(13)
+          .text_size(NAME_TEXT_SIZE)
           .child(gui::div().flex_shrink(1).min_w(0).truncate().font_weight(600).child(
               gui::text(std::string(station.name))))
           .child(gui::div()
@@ -122,12 +145,12 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
   gui::Div row_box = gui::div()
                          .id(id)
                          .flex_none()
-                         .h(ROW_HEIGHT)
+                         .h(row_height())
                          .flex()
                          .flex_row()
                          .items_center()
                          .gap(12)
-                         .py(3)
+                         .py(ROW_PADDING)
                          .px(6)
                          .rounded(10)
                          .hover([hover_bg](gui::StyleEdit s) { s.bg(hover_bg); })
@@ -139,7 +162,7 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
                                     .min_w(0)
                                     .flex()
                                     .flex_col()
-                                    .gap(2)
+                                    .gap(LINES_GAP)
                                     .child(std::move(line_one))
                                     .child(std::move(second_line)));
   if (playing_here) row_box.child(equalizer_slot(equalizer_slots));

@@ -8,9 +8,9 @@
 
 namespace halcyra::ui::station_list {
 
-// A row's height: its padding of 3 around the text column (a 13-point line, 2 of gap and a
-// 12-point line), which the logo and the equalizer slot fit.
-inline constexpr float ROW_HEIGHT = 3 + 16.25f + 2 + 15 + 3;
+// A row's height, the same for every row: its padding around the text column, which the
+// logo and the equalizer slot fit.
+float row_height();
 
 // The row's element id: the station's URL with the section title as a named child, so a
 // station listed in two sections has two rows.

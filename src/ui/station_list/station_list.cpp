@@ -207,7 +207,7 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   entry_tops_.assign(1, 0);
   for (const Entry& entry : entries) {
     rows.push_back(entry.station);
-    const float height = entry.station ? ROW_HEIGHT : header_height(entry.padding);
+    const float height = entry.station ? row_height() : header_height(entry.padding);
     entry_tops_.push_back(entry_tops_.back() + height + ENTRY_GAP);
   }
   // A screen above and below the visible part: a wheel turn or a drag renders the list
