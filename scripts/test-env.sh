@@ -8,18 +8,40 @@ export TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp ${TSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp ${LSAN_OPTIONS:-}"
 # A finding fails the test instead of only being printed.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1 ${UBSAN_OPTIONS:-}"
-# Tests never touch the user's own folders.
+# Tests never touch the user's own folders, and their temporary files go with the sandbox,
+# also those of a test killed at its time-out.
 SANDBOX=$(mktemp -d /tmp/halcyra-test.XXXXXX)
 PEERS=()
+# Processes of the run that outlived it: every child of a test carries the sandbox in its
+# environment. Read without starting processes, which would carry it too.
+leftovers() {
+  local environ pid entry
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = "$$" ] && continue
+    while IFS= read -r -d '' entry; do
+      [ "$entry" = "XDG_RUNTIME_DIR=$SANDBOX/run" ] && { echo "$pid"; break; }
+    done 2>/dev/null <"$environ" || true
+  done
+}
 cleanup() {
   for pid in "${PEERS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PEERS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local left
+  left=$(leftovers)
+  left=$(for pid in $left; do [ -d "/proc/$pid" ] && echo "$pid"; done)
+  if [ -n "$left" ]; then
+    echo "test-env: processes left running by the tests, now ended:" >&2
+    ps -o pid=,args= -p "$(echo $left | tr ' ' ,)" >&2 || true
+    kill -9 $left 2>/dev/null || true
+  fi
   rm -rf "$SANDBOX"
 }
 trap cleanup EXIT
 export HOME=$SANDBOX/home XDG_CONFIG_HOME=$SANDBOX/config XDG_CACHE_HOME=$SANDBOX/cache \
-  XDG_STATE_HOME=$SANDBOX/state XDG_RUNTIME_DIR=$SANDBOX/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  XDG_STATE_HOME=$SANDBOX/state XDG_RUNTIME_DIR=$SANDBOX/run TMPDIR=$SANDBOX/tmp
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS http_proxy https_proxy all_proxy \
   HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy NO_PROXY
 

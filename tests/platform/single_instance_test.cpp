@@ -13,49 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "support/dbus_session.h"
 #include "support/mpris_instance.h"
 #include "support/scoped_env.h"
 
 namespace halcyra::platform {
 namespace {
 
-// A dbus-daemon of the test's own, stopped with the object.
-class PrivateSessionBus {
- public:
-  PrivateSessionBus() {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* in = ::fdopen(out[0], "r");
-    char line[512] = {};
-    if (in && std::fgets(line, sizeof line, in)) address_ = line;
-    if (in) std::fclose(in);
-    while (!address_.empty() && address_.back() == '\n') address_.pop_back();
-  }
-  ~PrivateSessionBus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-};
-
 TEST(SingleInstanceTest, ASecondStartFindsTheNameTakenAndRaisesItsOwner) {
-  PrivateSessionBus bus;
-  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  test_support::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::DbusSession bus;
   test_support::RunningInstance first;
   ASSERT_TRUE(first.ready());
 
@@ -69,9 +35,7 @@ TEST(SingleInstanceTest, ASecondStartFindsTheNameTakenAndRaisesItsOwner) {
 }
 
 TEST(SingleInstanceTest, ThereIsNobodyToRaiseWhenNoOwnerRuns) {
-  PrivateSessionBus bus;
-  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  test_support::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::DbusSession bus;
   int argc = 1;
   char name[] = "alone";
   char* argv[] = {name, nullptr};
@@ -81,9 +45,7 @@ TEST(SingleInstanceTest, ThereIsNobodyToRaiseWhenNoOwnerRuns) {
 
 // Launches racing for the name: each child claims it at once and reports what it got.
 TEST(SingleInstanceTest, OfLaunchesClaimingTogetherExactlyOneOwnsTheName) {
-  PrivateSessionBus bus;
-  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  test_support::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::DbusSession bus;
   constexpr int LAUNCHES = 6;
   // Closing `go` starts every launch at once; closing `hold` lets them end.
   int go[2], hold[2], results[2];

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,7 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "support/process.h"
 
 namespace halcyra::test_support {
 namespace fs = std::filesystem;
@@ -97,20 +96,9 @@ Recording::Recording(const AudioSink& sink) {
   const std::string channels = fmt::format("--channels={}", AudioSink::CHANNELS);
   const std::string file = (dir_.path() / "recorded.raw").string();
   const std::string log = (dir_.path() / "parec.log").string();
-  const char* argv[] = {"parec",          device.c_str(), "--format=float32le", rate.c_str(),
-                        channels.c_str(), "--raw",        "--latency-msec=20",  file.c_str(),
-                        nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int failed =
-      posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) throw std::runtime_error(std::string("cannot start parec: ") + std::strerror(failed));
+  pid_ = start_child(
+      {"parec", device, "--format=float32le", rate, channels, "--raw", "--latency-msec=20", file},
+      log);
 
   // The monitor delivers silence while nothing plays, so data means the recorder is on.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -13,11 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include "support/process.h"
-
-extern char** environ;
 
 namespace halcyra::test_support {
 
@@ -49,20 +45,8 @@ DbusSession::DbusSession() {
          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
          "  </policy>\n</busconfig>\n";
 
-  std::vector<std::string> args = {"dbus-daemon", "--nofork", "--config-file=" + config.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const std::string log = (dir_.path() / "daemon.log").string();
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int spawned = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start dbus-daemon");
+  pid_ = start_child({"dbus-daemon", "--nofork", "--config-file=" + config.string()}, log);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!accepts_connections(socket_path)) {

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/process.h"
+
 namespace halcyra::test_support {
 namespace fs = std::filesystem;
 
@@ -68,15 +70,33 @@ LiveHls::LiveHls(fs::path dir) : dir_(std::move(dir)) {
   const std::string segments = (dir_ / "live%d.ts").string();
   const std::string playlist = (dir_ / "live.m3u8").string();
   const std::string source = "sine=frequency=440:sample_rate=44100";
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-f",
-           "lavfi", "-i", source.c_str(), "-ac", "2", "-c:a", "aac", "-b:a", "96k", "-f", "hls",
-           "-hls_time", "1", "-hls_list_size", "4", "-hls_flags", "delete_segments+temp_file",
-           "-hls_segment_filename", segments.c_str(), playlist.c_str(), nullptr);
-    _exit(127);
-  }
+  pid_ = start_child({"ffmpeg",
+                      "-nostdin",
+                      "-hide_banner",
+                      "-loglevel",
+                      "error",
+                      "-re",
+                      "-f",
+                      "lavfi",
+                      "-i",
+                      source,
+                      "-ac",
+                      "2",
+                      "-c:a",
+                      "aac",
+                      "-b:a",
+                      "96k",
+                      "-f",
+                      "hls",
+                      "-hls_time",
+                      "1",
+                      "-hls_list_size",
+                      "4",
+                      "-hls_flags",
+                      "delete_segments+temp_file",
+                      "-hls_segment_filename",
+                      segments,
+                      playlist});
 }
 
 LiveHls::~LiveHls() {

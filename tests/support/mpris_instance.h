@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,10 @@ class RunningInstance {
     int ready[2], raised[2];
     if (::pipe(ready) != 0 || ::pipe(raised) != 0) return;
     pid_ = ::fork();
-    if (pid_ == 0) serve(ready[1], raised[1]);
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      serve(ready[1], raised[1]);
+    }
     ::close(ready[1]);
     ::close(raised[1]);
     char state = 0;

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace halcyra::test_support {
@@ -41,18 +43,56 @@ std::optional<std::string> bring_loopback_up() {
   return error;
 }
 
+// The first mount point below the root that this process sees (/proc, /dev, ...), none when
+// it sees none.
+std::optional<std::string> visible_mount_point() {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // Fields: id, parent id, major:minor, root, mount point, ...
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    fields >> id >> parent >> device >> root >> point;
+    if (point.size() > 1 && std::filesystem::is_directory(point)) return point;
+  }
+  return std::nullopt;
+}
+
+// A root that is no mount point (a chroot's folder) cannot be made private, and a bind onto it
+// would not become this process's root. Binding the root onto a mount point made private first
+// and moving into that copy makes it one, without any mount showing outside.
+std::optional<std::string> make_root_a_mount_point() {
+  const auto point = visible_mount_point();
+  if (!point) return "the root is no mount point and no other mount point is visible";
+  if (::mount(nullptr, point->c_str(), nullptr, MS_PRIVATE, nullptr) != 0 ||
+      ::mount("/", point->c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::chdir(point->c_str()) != 0 || ::chroot(".") != 0 || ::chdir("/") != 0)
+    return failed(fmt::format("bind the root onto {}", *point));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> enter_private_network() {
   if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0)
     return failed("private mount and network namespaces refused (unshare)");
   // Without this a bind mount made here could show through shared mounts outside.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return failed("make the mounts private");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (errno != EINVAL) return failed("make the mounts private");
+    if (auto refused = make_root_a_mount_point()) return refused;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return failed("make the mounts private");
+  }
   return bring_loopback_up();
 }
 
 void overlay_file(const std::filesystem::path& target, std::string_view content) {
+  // A machine without the file (a bare root without /etc/hosts) gets an empty one to cover.
+  if (!std::filesystem::exists(target)) {
+    const int created = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (created < 0 && errno != EEXIST) throw std::runtime_error(failed("overlay: create target"));
+    if (created >= 0) ::close(created);
+  }
   // The bind mount keeps the file alive after its name is gone, so nothing is left behind.
   std::string source = (std::filesystem::temp_directory_path() / "halcyra-overlay.XXXXXX").string();
   const int fd = ::mkstemp(source.data());

@@ -19,11 +19,13 @@
 namespace halcyra::test_support {
 
 // Moves this process into new mount and network namespaces, with its mounts private and
-// the loopback interface up; the reason when the system refuses, none on success.
+// the loopback interface up; the reason when the system refuses, none on success. A root that
+// is no mount point (a chroot) is made one inside the new namespace.
 std::optional<std::string> enter_private_network();
 
-// Shows `content` at `target`, an existing file, in place of its own content, to this
-// process and its children only, until they end. Throws std::runtime_error on failure.
+// Shows `content` at `target` in place of its own content, to this process and its children
+// only, until they end; a missing `target` is created empty first. Throws std::runtime_error
+// on failure.
 void overlay_file(const std::filesystem::path& target, std::string_view content);
 
 // A name server on 127.0.0.1:53 that takes every query and never answers; inside a private

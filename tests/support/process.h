@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,5 +41,12 @@ ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment,
                           std::chrono::milliseconds timeout,
                           const std::function<void(pid_t)>& watch = {});
+
+// Starts `argv` (looked up on PATH) as a child that is killed when the calling thread ends, so
+// that no peer outlives a test that crashes or is killed at its time-out. Standard input reads
+// /dev/null; standard output and error go to `output` (created or emptied), or to /dev/null
+// when it is empty. Throws std::runtime_error when it cannot fork; a program that cannot start
+// exits 127.
+pid_t start_child(const std::vector<std::string>& argv, const std::filesystem::path& output = {});
 
 }  // namespace halcyra::test_support

@@ -2,22 +2,47 @@
 
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "error/fatal.h"
 
 namespace halcyra::gui::testing {
 
+namespace {
+
+// The fonts folder goes with the process that made it, not with a child forked from it.
+class FontsFolder {
+ public:
+  explicit FontsFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  ~FontsFolder() {
+    std::error_code ignored;
+    if (::getpid() == owner_) std::filesystem::remove_all(path_, ignored);
+  }
+  FontsFolder(const FontsFolder&) = delete;
+  FontsFolder& operator=(const FontsFolder&) = delete;
+
+ private:
+  std::filesystem::path path_;
+  pid_t owner_ = ::getpid();
+};
+
+}  // namespace
+
 void use_test_fonts() {
   namespace fs = std::filesystem;
+  static bool done = false;
+  if (std::exchange(done, true)) return;
   std::string pattern = (fs::temp_directory_path() / "halcyra-fonts.XXXXXX").string();
   if (!mkdtemp(pattern.data())) return;
   fs::path dir(pattern);
+  static FontsFolder folder(dir);
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/usr/share/fonts/truetype/dejavu", error)) {
     std::string name = entry.path().filename().string();

@@ -21,8 +21,9 @@ namespace halcyra::gui::testing {
 // The family every test draws with.
 inline constexpr const char* TEST_FONT_FAMILY = "DejaVu Sans";
 
-// Points fontconfig at a private folder holding only the DejaVu Sans faces. Takes effect for
-// a QGuiApplication created afterwards; call it first thing.
+// Points fontconfig at a private folder holding only the DejaVu Sans faces, removed when the
+// process ends. Takes effect for a QGuiApplication created afterwards; call it first thing
+// (later calls change nothing).
 void use_test_fonts();
 
 // Renders element trees, or a root view, into an offscreen image and answers questions
