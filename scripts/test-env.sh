@@ -42,6 +42,9 @@ trap cleanup EXIT
 export HOME=$SANDBOX/home XDG_CONFIG_HOME=$SANDBOX/config XDG_CACHE_HOME=$SANDBOX/cache \
   XDG_STATE_HOME=$SANDBOX/state XDG_RUNTIME_DIR=$SANDBOX/run TMPDIR=$SANDBOX/tmp
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Temporary folders stand where /tmp's would: a server that drops its privileges (Icecast
+# runs as nobody) still reaches the folder its test made for it.
+chmod 711 "$SANDBOX" && chmod 1777 "$TMPDIR"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS http_proxy https_proxy all_proxy \
   HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy NO_PROXY
 
