@@ -11,6 +11,7 @@
 #include "http/curl.h"
 #include "http/http.h"
 #include "http/url.h"
+#include "sync/main_thread.h"
 #include "text/text.h"
 
 namespace halcyra::http {
@@ -373,6 +374,7 @@ Deadline Client::deadline() const {
 
 Result<Response> Client::get(std::string_view url, const Headers& headers, Deadline deadline,
                              StopFlag stop) const {
+  sync::expect_off_main_thread("halcyra::http: a blocking request");
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
     auto scheme = url_scheme(target);

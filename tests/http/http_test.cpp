@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "support/http_server.h"
+#include "sync/main_thread.h"
+#include "version/version.h"
 
 namespace halcyra::http {
 namespace {
@@ -60,6 +62,17 @@ struct LimitCase {
   std::optional<std::size_t> body_size;  // success: the size read
   std::string error;                     // failure: the message
 };
+
+TEST_F(HttpTest, ARequestOnTheMainThreadEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  server.route("/", Reply::ok("body"));
+  EXPECT_DEATH(
+      {
+        sync::mark_main_thread();
+        (void)client.get(server.url("/"));
+      },
+      "a blocking request on the main thread");
+}
 
 TEST_F(HttpTest, ReadLimited) {
   const std::string b64(64, 'x'), b65(65, 'x');
@@ -316,7 +329,7 @@ TEST_F(HttpTest, TheSharedClientsSendTheUserAgentAndTheGivenHeaders) {
   }
   ASSERT_EQ(server.requests().size(), 2u);
   for (const auto& request : server.requests()) {
-    EXPECT_EQ(request.header("User-Agent"), "halcyra/0.6.6");
+    EXPECT_EQ(request.header("User-Agent"), std::string("halcyra/") + std::string(VERSION));
     EXPECT_EQ(request.header("Icy-MetaData"), "1");
   }
 }

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <limits>
 
+#include "sync/main_thread.h"
+
 namespace halcyra::gui {
 
 namespace {
@@ -53,6 +55,7 @@ App::App(int& argc, char** argv, Mode mode)
         return std::make_shared<detail::AppState>(std::move(hooks));
       }()),
       cx_(*state_) {
+  sync::mark_main_thread();
   timer_->setSingleShot(true);
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_, &QTimer::timeout, receiver_.get(), [this] { fire_timers(); });

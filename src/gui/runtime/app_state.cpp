@@ -51,10 +51,12 @@ void AppState::end_update() {
 }
 
 void AppState::insert_entity(EntityId id, std::unique_ptr<EntityBoxBase> box) {
+  sync::expect_main_thread("halcyra::gui: an entity made");
   entities_.emplace(id, std::move(box));
 }
 
 EntityBoxBase* AppState::find_entity(EntityId id) const {
+  sync::expect_main_thread("halcyra::gui: an entity read");
   auto it = entities_.find(id);
   return it == entities_.end() ? nullptr : it->second.get();
 }

@@ -21,6 +21,7 @@
 #include "gui/runtime/task.h"
 #include "gui/runtime/timer.h"
 #include "gui/runtime/window_host.h"
+#include "sync/main_thread.h"
 
 namespace halcyra::gui {
 
@@ -101,6 +102,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
   Subscription listen(std::shared_ptr<Listener> listener);
 
   std::unordered_map<std::type_index, std::unique_ptr<GlobalBoxBase>>& globals() {
+    sync::expect_main_thread("halcyra::gui: a global used");
     return globals_;
   }
 

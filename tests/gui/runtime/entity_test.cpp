@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "gui/testing/app/test_app.h"
 
@@ -97,6 +98,17 @@ TEST(Entity, ReleaseTakesItsTasksAndSubscriptionsAlong) {
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(app.cx().state().timers().size(), 0u);
+}
+
+TEST(EntityDeathTest, AnEntityReadOffTheMainThreadEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TestApp app;
+        auto entity = app.cx().new_entity<Tracked>([] { return Tracked(nullptr); });
+        std::thread([&] { (void)entity.read(app.cx()).value; }).join();
+      },
+      "an entity read off the main thread");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <limits>
 
+#include "sync/main_thread.h"
+
 namespace halcyra::gui {
 
 namespace {
@@ -32,7 +34,9 @@ void ensure_qt_application() {
 
 }  // namespace
 
-TestApp::TestApp(Platform platform) : state_(make_state(platform, clock_, quit_)), cx_(*state_) {}
+TestApp::TestApp(Platform platform) : state_(make_state(platform, clock_, quit_)), cx_(*state_) {
+  sync::mark_main_thread();
+}
 
 TestApp::~TestApp() {
   state_->shutdown();
