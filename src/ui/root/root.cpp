@@ -19,6 +19,7 @@
 #include "platform/main_window.h"
 #include "settings/settings.h"
 #include "ui/station_list/sections.h"
+#include "ui/widgets/spring.h"
 #include "ui/widgets/widgets.h"
 #include "update_check/update_check.h"
 #include "window_position/save.h"
@@ -28,7 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr float TITLE_BAR_HEIGHT = 50;
 constexpr float TRACK_PADDING = 3;
 constexpr float SEGMENT = 46;  // a 44-wide button and the 2 of gap after it
 constexpr float THUMB_WIDTH = 44;
@@ -38,11 +38,8 @@ constexpr auto TRANSITION = 350ms;
 constexpr float WINDOW_BUTTONS_AT = 18;
 constexpr float WINDOW_BUTTON = 14;
 
-// The thumb's spring: unit mass, stiffness 1024, damping 48.
-constexpr float SPRING_DECAY = 24;
-constexpr float SPRING_OMEGA = 21.16601f;  // √448
-constexpr float SPRING_SINE = 1.1338935f;  // decay / ω
-constexpr float SPRING_SECONDS = 0.6f;
+constexpr widgets::SpringResponse THUMB_SPRING{1024, 48};
+constexpr float THUMB_SPRING_SECONDS = 0.6f;
 
 struct TabButton {
   const char* id;
@@ -127,10 +124,9 @@ ThumbFrame thumb_frame(Tab from, Tab to, float progress) {
   float p = 1;
   float v = 0;
   if (progress < 1) {
-    const float t = SPRING_SECONDS * std::max(progress, 0.0f);
-    const float decay = std::exp(-SPRING_DECAY * t);
-    p = 1 - decay * (std::cos(SPRING_OMEGA * t) + SPRING_SINE * std::sin(SPRING_OMEGA * t));
-    v = (1024 / SPRING_OMEGA) * decay * std::sin(SPRING_OMEGA * t);
+    const auto state = THUMB_SPRING.at(THUMB_SPRING_SECONDS * std::max(progress, 0.0f));
+    p = state.position;
+    v = state.velocity;
   }
   const float x = start + (end - start) * p;
   const float stretch = std::min(0.025f * std::abs((end - start) * v), THUMB_MAX_STRETCH);
@@ -238,7 +234,7 @@ gui::AnyElement Root::content(const theme::Theme& theme, gui::Context<Root>& cx)
       .size_full()
       .flex()
       .flex_col()
-      .pt(TITLE_BAR_HEIGHT)
+      .pt(widgets::TITLE_BAR_HEIGHT)
       .items_center()
       .justify_center()
       .gap(6)
@@ -323,7 +319,7 @@ gui::AnyElement Root::title_bar(const theme::Theme& theme, gui::Context<Root>& c
           .top(0)
           .left(0)
           .right(0)
-          .h(TITLE_BAR_HEIGHT)
+          .h(widgets::TITLE_BAR_HEIGHT)
           .flex()
           .flex_row()
           .items_center()

@@ -12,6 +12,7 @@
 #include "gui/elements/color.h"
 #include "gui/elements/element.h"
 #include "gui/elements/scroll.h"
+#include "gui/input/pointer.h"
 #include "gui/runtime/context.h"
 #include "gui/runtime/geometry.h"
 #include "theme/theme.h"
@@ -68,6 +69,21 @@ struct ScrollArea {
   // the owner then renders again.
   bool changed_since_render() const {
     return handle.offset() != last_offset || handle.max_offset() != last_max_offset;
+  }
+
+  // The list's wheel listener: once the framework has scrolled the list, the owner `V`
+  // renders again if it moved, since what the owner draws follows the offset. `area_of`
+  // as for `overlays`.
+  template <typename V, typename AreaOf>
+  static auto render_after_wheel(AreaOf area_of, gui::Context<V>& cx) {
+    return [owner = cx.weak_entity(), area_of](const gui::ScrollWheelEvent&, gui::Window&,
+                                               gui::AppContext& app) {
+      owner.update(app, [&](V&, gui::Context<V>& vcx) {
+        vcx.defer([area_of](V& view, gui::Context<V>& dcx) {
+          if (area_of(view).changed_since_render()) dcx.notify();
+        });
+      });
+    };
   }
 
   std::optional<float> dragging;  // grab offset below the thumb's top while dragged

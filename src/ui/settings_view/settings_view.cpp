@@ -92,9 +92,8 @@ SettingsView SettingsView::create(gui::Entity<player::RadioPlayer> player,
 }
 
 void SettingsView::set_volume_at(float t, gui::Context<SettingsView>& cx) {
-  const float volume = std::clamp(t, 0.0f, 1.0f);
-  player.update(cx, [volume](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& pcx) {
-    p.set_volume(volume, pcx);
+  player.update(cx, [t](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& pcx) {
+    p.set_volume(t, pcx);
   });
 }
 
@@ -126,7 +125,7 @@ gui::AnyElement SettingsView::render(gui::Window& window, gui::Context<SettingsV
                       .size_full()
                       .flex()
                       .flex_col()
-                      .pt(50)
+                      .pt(widgets::TITLE_BAR_HEIGHT)
                       .pr(12)
                       .pb(12)
                       .pl(12)
@@ -168,21 +167,13 @@ gui::AnyElement SettingsView::render(gui::Window& window, gui::Context<SettingsV
 gui::AnyElement SettingsView::theme_card(const theme::Theme& theme,
                                          gui::Context<SettingsView>& cx) {
   const std::string& selected = theme::BundledTheme::selected(cx).name;
-  // The fades and the bar follow the offset, so a wheel turn that scrolled renders again.
-  auto check_scrolled = [self = cx.weak_entity()](const gui::ScrollWheelEvent&, gui::Window&,
-                                                  gui::AppContext& acx) {
-    self.update(acx, [](SettingsView&, gui::Context<SettingsView>& vcx) {
-      vcx.defer([](SettingsView& v, gui::Context<SettingsView>& dcx) {
-        if (v.theme_area.changed_since_render()) dcx.notify();
-      });
-    });
-  };
+  auto area_of = [](SettingsView& v) -> scroll_area::ScrollArea& { return v.theme_area; };
   gui::Div list = gui::div()
                       .id("themes")
                       .size_full()
                       .overflow_y_scroll()
                       .track_scroll(theme_scroll)
-                      .on_scroll_wheel(std::move(check_scrolled))
+                      .on_scroll_wheel(scroll_area::ScrollArea::render_after_wheel(area_of, cx))
                       .p(5)
                       .flex()
                       .flex_col();
@@ -241,7 +232,6 @@ gui::AnyElement SettingsView::theme_card(const theme::Theme& theme,
       row.hover([hover = theme.hover_background](gui::StyleEdit s) { s.bg(hover); });
     list.child(std::move(row));
   }
-  auto area_of = [](SettingsView& v) -> scroll_area::ScrollArea& { return v.theme_area; };
   return card(theme)
       .flex_1()
       .min_h(0)

@@ -24,9 +24,7 @@ namespace {
 constexpr float FIRST_HEADER_PADDING = 6;
 constexpr float HEADER_PADDING = 22;
 constexpr float HEADER_TEXT_SIZE = 11;
-constexpr float LIST_TOP_PADDING = 4;
-constexpr float LIST_SIDE_PADDING = 10;
-constexpr float ENTRY_GAP = 6;
+constexpr gui::ListSpacing LIST_SPACING{.gap = 6, .top = 4, .sides = 10, .bottom = 10};
 constexpr float MENU_WINDOW_MARGIN = 8;
 constexpr int MENU_PRIORITY = 1;
 
@@ -89,11 +87,12 @@ const station::Station* playing_station(const player::RadioPlayer& player) {
 StationList::StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
                          gui::Entity<monitor::StationMonitor> monitor,
                          gui::Entity<text_input::TextInput> search)
-    : scroll_area(std::move(list_scroll)),
+    : scroll_area(list_scroll),
       player(std::move(player)),
       monitor(std::move(monitor)),
       search(std::move(search)),
-      equalizer_slots(std::make_shared<std::vector<gui::Bounds>>()) {}
+      equalizer_slots(std::make_shared<std::vector<gui::Bounds>>()),
+      list_(std::move(list_scroll), LIST_SPACING) {}
 
 StationList StationList::create(gui::Entity<player::RadioPlayer> player,
                                 gui::ScrollHandle list_scroll, gui::Window& window,
@@ -143,24 +142,15 @@ void StationList::search_changed(gui::Context<StationList>& cx) {
 }
 
 std::optional<gui::Bounds> StationList::entry_bounds(std::size_t i) const {
-  const gui::Bounds list = scroll_area.handle.bounds();
-  if (i + 1 >= entry_tops_.size() || list.size.width <= 0) return std::nullopt;
-  return gui::Bounds{
-      {list.left() + LIST_SIDE_PADDING, list.top() + LIST_TOP_PADDING + entry_tops_[i]},
-      {list.size.width - 2 * LIST_SIDE_PADDING, entry_tops_[i + 1] - ENTRY_GAP - entry_tops_[i]}};
+  return list_.entry_bounds(i);
 }
 
 bool StationList::update_visible_rows(gui::Context<StationList>& cx) {
-  const gui::ScrollHandle& handle = scroll_area.handle;
   if (scroll_area.changed_since_render()) cx.notify();
-  const gui::Bounds list = handle.bounds();
-  const float top = list.origin.y - handle.offset().y;
-  const float bottom = top + list.size.height;
   std::unordered_set<const station::Station*> visible;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::optional<gui::Bounds> entry = entry_bounds(i);
-    if (rows[i] && entry && entry->bottom() > top && entry->top() < bottom) visible.insert(rows[i]);
-  }
+  const gui::EntryRange shown = list_.visible_range();
+  for (std::size_t i = shown.first; i < shown.end && i < rows.size(); ++i)
+    if (rows[i]) visible.insert(rows[i]);
   // Rows ask for their logos only while in view, so they render again when the set changes.
   if (visible != monitor.read(cx).visible) {
     std::unordered_set<std::string_view> logos;
@@ -172,7 +162,7 @@ bool StationList::update_visible_rows(gui::Context<StationList>& cx) {
   monitor.update(cx, [&](monitor::StationMonitor& m, gui::Context<monitor::StationMonitor>&) {
     m.visible = std::move(visible);
   });
-  return rows.empty() || handle.bounds().size.width > 0;
+  return rows.empty() || scroll_area.handle.bounds().size.width > 0;
 }
 
 gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationList>& cx) {
@@ -204,55 +194,23 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
   for (const station::Station* s : *matches) entries.push_back({s, ALL_STATIONS_TITLE, 0});
 
   rows.clear();
-  entry_tops_.assign(1, 0);
+  std::vector<float> heights;
   for (const Entry& entry : entries) {
     rows.push_back(entry.station);
-    const float height = entry.station ? row_height() : header_height(entry.padding);
-    entry_tops_.push_back(entry_tops_.back() + height + ENTRY_GAP);
+    heights.push_back(entry.station ? row_height() : header_height(entry.padding));
   }
-  // A screen above and below the visible part: a wheel turn or a drag renders the list
-  // again before it shows, and no scroll between two renders goes further.
-  const gui::ScrollHandle& handle = scroll_area.handle;
-  const float screen =
-      handle.bounds().size.height > 0 ? handle.bounds().size.height : window.viewport_size().height;
-  const float shown_top = -handle.offset().y - LIST_TOP_PADDING;
-  std::size_t first = 0, end = entries.size();
-  while (first < end && entry_tops_[first + 1] - ENTRY_GAP <= shown_top - screen) ++first;
-  while (end > first && entry_tops_[end - 1] >= shown_top + 2 * screen) --end;
-  std::vector<gui::AnyElement> children;
-  if (first > 0) children.emplace_back(gui::div().flex_none().h(entry_tops_[first] - ENTRY_GAP));
-  for (std::size_t i = first; i < end; ++i) {
+  auto build = [&](std::size_t i) {
     const Entry& entry = entries[i];
-    children.push_back(entry.station
-                           ? row(*entry.station, entry.section, theme, cx)
-                           : gui::AnyElement(section_header(entry.section, entry.padding, theme)));
-  }
-  if (end < entries.size())
-    children.emplace_back(
-        gui::div().flex_none().h(entry_tops_.back() - ENTRY_GAP - entry_tops_[end]));
-
-  const gui::WeakEntity<StationList> self = cx.weak_entity();
-  auto check_scrolled = [self](const gui::ScrollWheelEvent&, gui::Window&, gui::AppContext& acx) {
-    self.update(acx, [](StationList&, gui::Context<StationList>& lcx) {
-      lcx.defer([](StationList& l, gui::Context<StationList>& dcx) {
-        if (l.scroll_area.changed_since_render()) dcx.notify();
-      });
-    });
+    return entry.station ? row(*entry.station, entry.section, theme, cx)
+                         : gui::AnyElement(section_header(entry.section, entry.padding, theme));
   };
-  gui::Div scrolling = gui::div()
-                           .id("stations")
-                           .size_full()
-                           .overflow_y_scroll()
-                           .track_scroll(scroll_area.handle)
-                           .flex()
-                           .flex_col()
-                           .gap(ENTRY_GAP)
-                           .pt(LIST_TOP_PADDING)
-                           .px(LIST_SIDE_PADDING)
-                           .pb(10)
-                           .on_scroll_wheel(std::move(check_scrolled))
-                           .children(std::move(children));
+
   auto area_of = [](StationList& l) -> scroll_area::ScrollArea& { return l.scroll_area; };
+  gui::Div scrolling =
+      list_.render(heights, build, window)
+          .id("stations")
+          .size_full()
+          .on_scroll_wheel(scroll_area::ScrollArea::render_after_wheel(area_of, cx));
   gui::Div list_box = gui::div()
                           .relative()
                           .flex_1()
@@ -273,7 +231,7 @@ gui::AnyElement StationList::render(gui::Window& window, gui::Context<StationLis
           .size_full()
           .flex()
           .flex_col()
-          .pt(50)
+          .pt(widgets::TITLE_BAR_HEIGHT)
           .child(gui::canvas(std::move(forget_slots), std::move(paint_nothing)).absolute().size(0))
           .child(std::move(list_box));
   if (matches->empty()) root.child(empty_state(query, theme));

@@ -3,9 +3,8 @@
 // played" above "All stations" while no search is entered, only the matches while one is,
 // the search field below it, an empty state, and a right-click menu that toggles a
 // favourite. Rows show what the list's station monitor found; the playing station's rows
-// leave slots for the equalizer overlay. Only the entries within a screen of the visible
-// part are built, the others stand in as empty space of their height; every scroll renders
-// the list again. Main thread only.
+// leave slots for the equalizer overlay. Only the entries near the visible part are built
+// (a windowed list); every scroll renders the list again. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "gui/elements/element.h"
 #include "gui/elements/scroll.h"
 #include "gui/elements/window.h"
+#include "gui/elements/windowed_list.h"
 #include "gui/runtime/context.h"
 #include "gui/runtime/geometry.h"
 #include "monitor/monitor.h"
@@ -96,8 +96,7 @@ class StationList {
               gui::Entity<monitor::StationMonitor> monitor,
               gui::Entity<text_input::TextInput> search);
   void search_changed(gui::Context<StationList>& cx);
-  // The entries' tops below the list's top padding, and the end of the last one after a gap.
-  std::vector<float> entry_tops_;
+  gui::WindowedList list_;
   gui::AnyElement search_bar(const theme::Theme& theme, gui::Window& window,
                              gui::Context<StationList>& cx);
   gui::AnyElement context_menu_element(const station::Station& station, gui::Point at,

@@ -6,21 +6,24 @@
 namespace halcyra::ui::widgets {
 namespace {
 
-// Decay, damped angular frequency and the sine weight of the step response for
-// omega = 20 and zeta = 0.55.
-constexpr float DECAY = 11.0f;
-constexpr float DAMPED_OMEGA = 16.703293f;
-constexpr float SINE_WEIGHT = 0.65855277f;
+// Angular frequency 20 (stiffness 20²) at damping ratio 0.55 (damping 2 · 0.55 · 20).
+constexpr SpringResponse VALUE_SPRING{400, 22};
 
 }  // namespace
+
+SpringResponse::State SpringResponse::at(float t) const {
+  const float decay = damping / 2;
+  const float omega = std::sqrt(stiffness - decay * decay);
+  const float fade = std::exp(-decay * t);
+  const float sine = std::sin(omega * t);
+  return {1 - fade * (std::cos(omega * t) + decay / omega * sine), stiffness / omega * fade * sine};
+}
 
 float SpringValue::value(gui::TimePoint now) const {
   if (!start) return target;
   float t = gui::seconds_since(*start, now);
   if (t / SPRING_SECONDS >= 1) return target;
-  float response = 1 - std::exp(-DECAY * t) *
-                           (std::cos(DAMPED_OMEGA * t) + SINE_WEIGHT * std::sin(DAMPED_OMEGA * t));
-  return from + (target - from) * response;
+  return from + (target - from) * VALUE_SPRING.at(t).position;
 }
 
 bool SpringValue::is_moving(gui::TimePoint now) const {

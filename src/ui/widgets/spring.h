@@ -1,6 +1,7 @@
 #pragma once
-// One number that follows its target on a slightly bouncy spring (natural angular frequency
-// 20 per second, damping ratio 0.55) and settles exactly 0.6 s after each retarget.
+// The step response of a spring, and one number that follows its target on a slightly bouncy
+// spring (natural angular frequency 20 per second, damping ratio 0.55) and settles exactly
+// 0.6 s after each retarget.
 
 #include <optional>
 
@@ -10,6 +11,20 @@ namespace halcyra::ui::widgets {
 
 // How long a motion lasts before the value is exactly the target.
 inline constexpr float SPRING_SECONDS = 0.6f;
+
+// The step response of an underdamped spring of unit mass (damping² < 4 · stiffness): from
+// rest at 0 towards 1.
+struct SpringResponse {
+  float stiffness;
+  float damping;
+
+  struct State {
+    float position;
+    float velocity;  // per second
+  };
+  // The state `t` seconds after the step.
+  State at(float t) const;
+};
 
 struct SpringValue {
   std::optional<gui::TimePoint> start;  // the last retarget; none while at rest

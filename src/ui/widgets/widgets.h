@@ -1,6 +1,7 @@
 #pragma once
-// Element builders that several views share: an icon, a spinner, a station's logo box,
-// equalizer bars and a one-line text that shows its whole text in a tooltip when cut.
+// Element builders that several views share, and the title bar's height: an icon, a spinner,
+// a station's logo box, equalizer bars and a one-line text that shows its whole text in a
+// tooltip when cut.
 // Called while a view renders, on the main thread; sizes are logical points.
 
 #include <span>
@@ -18,6 +19,10 @@
 #include "theme/theme.h"
 
 namespace halcyra::ui::widgets {
+
+// The height of the window's own title bar, which the root draws over every tab: a tab's
+// content starts below it.
+inline constexpr float TITLE_BAR_HEIGHT = 50;
 
 // The built-in icon "icons/{name}.svg", drawn in the element's text colour; the caller
 // sets its size and colour.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace halcyra::ui::widgets {
 namespace {
@@ -13,6 +15,20 @@ const gui::TimePoint T0 = gui::TimePoint{} + 100h;
 
 gui::TimePoint at(double seconds) {
   return T0 + std::chrono::duration_cast<gui::Duration>(std::chrono::duration<double>(seconds));
+}
+
+TEST(SpringResponse, StartsAtRestAndItsVelocityIsThePositionsSlope) {
+  for (const SpringResponse spring : {SpringResponse{400, 22}, SpringResponse{1024, 48}}) {
+    SCOPED_TRACE(spring.stiffness);
+    EXPECT_EQ(spring.at(0).position, 0);
+    EXPECT_EQ(spring.at(0).velocity, 0);
+    for (float t : {0.02f, 0.1f, 0.3f}) {
+      constexpr float H = 1e-3f;
+      const float slope = (spring.at(t + H).position - spring.at(t - H).position) / (2 * H);
+      EXPECT_NEAR(spring.at(t).velocity, slope, 0.02f * std::max(1.0f, std::abs(slope))) << t;
+    }
+    EXPECT_NEAR(spring.at(2).position, 1, 1e-4f);
+  }
 }
 
 TEST(SpringValue, AtRestReportsItsTargetAndDoesNotMove) {
