@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // How long dropping the engine waits for its stream threads: a stopped thread ends within
-// about 100 ms; one that does not by then is left to the process's end.
+// about a STOP_CHECK_STEP; one that does not by then is left to the process's end.
 constexpr auto STREAM_THREAD_WAIT = 600ms;
 
 // Waits until the sample source has played every chunk; false when the session stops first.
@@ -29,7 +29,7 @@ bool wait_until_played(const source::Status& status, const decode::StopFlag& sto
   for (;;) {
     if (stop->load()) return false;
     if (status.ended.load()) return true;
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(decode::STOP_CHECK_STEP);
   }
 }
 

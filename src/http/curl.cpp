@@ -21,29 +21,8 @@ Curl load() {
     if (!function) fatal(std::string("loading libcurl: no function ") + name);
   };
   Curl c{};
-#define HALCYRA_FIND(member) find(c.member, "curl_" #member)
-  HALCYRA_FIND(easy_cleanup);
-  HALCYRA_FIND(easy_getinfo);
-  HALCYRA_FIND(easy_init);
-  HALCYRA_FIND(easy_pause);
-  HALCYRA_FIND(easy_setopt);
-  HALCYRA_FIND(easy_strerror);
-  HALCYRA_FIND(free);
-  HALCYRA_FIND(multi_add_handle);
-  HALCYRA_FIND(multi_cleanup);
-  HALCYRA_FIND(multi_info_read);
-  HALCYRA_FIND(multi_init);
-  HALCYRA_FIND(multi_perform);
-  HALCYRA_FIND(multi_poll);
-  HALCYRA_FIND(multi_remove_handle);
-  HALCYRA_FIND(multi_strerror);
-  HALCYRA_FIND(slist_append);
-  HALCYRA_FIND(slist_free_all);
-  HALCYRA_FIND(url);
-  HALCYRA_FIND(url_cleanup);
-  HALCYRA_FIND(url_get);
-  HALCYRA_FIND(url_set);
-  HALCYRA_FIND(url_strerror);
+#define HALCYRA_FIND(name) find(c.name, "curl_" #name);
+  HALCYRA_CURL_FUNCTIONS(HALCYRA_FIND)
 #undef HALCYRA_FIND
   decltype(&::curl_global_init) global_init = nullptr;
   find(global_init, "curl_global_init");

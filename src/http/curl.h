@@ -8,29 +8,35 @@
 
 namespace halcyra::http {
 
+// Each function by its name without the "curl_" prefix.
+#define HALCYRA_CURL_FUNCTIONS(X) \
+  X(easy_cleanup)                 \
+  X(easy_getinfo)                 \
+  X(easy_init)                    \
+  X(easy_pause)                   \
+  X(easy_setopt)                  \
+  X(easy_strerror)                \
+  X(free)                         \
+  X(multi_add_handle)             \
+  X(multi_cleanup)                \
+  X(multi_info_read)              \
+  X(multi_init)                   \
+  X(multi_perform)                \
+  X(multi_poll)                   \
+  X(multi_remove_handle)          \
+  X(multi_strerror)               \
+  X(slist_append)                 \
+  X(slist_free_all)               \
+  X(url)                          \
+  X(url_cleanup)                  \
+  X(url_get)                      \
+  X(url_set)                      \
+  X(url_strerror)
+
 struct Curl {
-  decltype(&::curl_easy_cleanup) easy_cleanup;
-  decltype(&::curl_easy_getinfo) easy_getinfo;
-  decltype(&::curl_easy_init) easy_init;
-  decltype(&::curl_easy_pause) easy_pause;
-  decltype(&::curl_easy_setopt) easy_setopt;
-  decltype(&::curl_easy_strerror) easy_strerror;
-  decltype(&::curl_free) free;
-  decltype(&::curl_multi_add_handle) multi_add_handle;
-  decltype(&::curl_multi_cleanup) multi_cleanup;
-  decltype(&::curl_multi_info_read) multi_info_read;
-  decltype(&::curl_multi_init) multi_init;
-  decltype(&::curl_multi_perform) multi_perform;
-  decltype(&::curl_multi_poll) multi_poll;
-  decltype(&::curl_multi_remove_handle) multi_remove_handle;
-  decltype(&::curl_multi_strerror) multi_strerror;
-  decltype(&::curl_slist_append) slist_append;
-  decltype(&::curl_slist_free_all) slist_free_all;
-  decltype(&::curl_url) url;
-  decltype(&::curl_url_cleanup) url_cleanup;
-  decltype(&::curl_url_get) url_get;
-  decltype(&::curl_url_set) url_set;
-  decltype(&::curl_url_strerror) url_strerror;
+#define HALCYRA_CURL_MEMBER(name) decltype(&::curl_##name) name;
+  HALCYRA_CURL_FUNCTIONS(HALCYRA_CURL_MEMBER)
+#undef HALCYRA_CURL_MEMBER
 };
 
 // The functions, the library loaded and initialised by the first call from any thread. A

@@ -22,7 +22,7 @@
 
 namespace halcyra::http {
 
-inline constexpr std::string_view USER_AGENT = "halcyra/" HALCYRA_VERSION;
+inline constexpr std::string_view USER_AGENT = HALCYRA_DESKTOP_ID "/" HALCYRA_VERSION;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 

@@ -33,10 +33,7 @@ void select_theme(const app::SelectTheme& action, gui::AppContext& cx) {
 
 void select_window_ratio(const app::SelectWindowRatio& action, gui::AppContext& cx) {
   const settings::WindowRatio ratio = action.data;
-  Settings& s = cx.global_mut<Settings>();
-  s.window_ratio = ratio;
-  s.save();
-  cx.refresh_all_windows();
+  Settings::update(cx, [ratio](Settings& s) { s.window_ratio = ratio; });
   update_menu_checkmarks(cx);
   cx.defer([ratio](gui::AppContext& cx) { resize::animate_height(cx, window_height(ratio)); });
 }

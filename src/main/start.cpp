@@ -20,6 +20,7 @@
 #include "theme/bundled.h"
 #include "ui/root/root.h"
 #include "update_check/update_check.h"
+#include "version/version.h"
 #include "window_position/initial_bounds.h"
 #include "window_position/save.h"
 
@@ -38,14 +39,14 @@ gui::PlatformWindowOptions main_window_options(const settings::Settings& s) {
   options.size = bounds.size;
   options.origin = bounds.origin;
   options.display = bounds.display;
-  options.title = "Halcyra";
+  options.title = std::string(DISPLAY_NAME);
   options.frameless = true;
   options.resizable = false;
   options.minimizable = true;
   options.always_on_top = s.always_on_top;
   options.focus = true;
   options.show = true;
-  options.app_id = "halcyra";
+  options.app_id = std::string(DESKTOP_ID);
   options.assets = std::make_shared<assets::Assets>();
   return options;
 }

@@ -30,7 +30,7 @@ void set_dark_appearance(bool dark) {
 void show_about_panel(gui::AppContext& cx) {
   if (!has_widgets_application()) return;
   gui::PlatformWindow* window = main_window(cx);
-  gui::desktop::show_about_dialog("Halcyra", VERSION, window ? &window->qwindow() : nullptr);
+  gui::desktop::show_about_dialog(DISPLAY_NAME, VERSION, window ? &window->qwindow() : nullptr);
 }
 
 void set_main_menu(gui::AppContext& cx, std::unique_ptr<gui::desktop::MenuSet> menus) {

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <string_view>
 
+#include "version/version.h"
+
 namespace halcyra::platform {
 
-inline constexpr std::string_view INSTANCE_NAME = "app.halcyra.Halcyra";
+inline constexpr std::string_view INSTANCE_NAME = APP_ID;
 
 enum class InstanceClaim {
   Owned,  // this process holds INSTANCE_NAME until it ends

@@ -7,7 +7,6 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QThread>
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -16,6 +15,7 @@
 
 #include "logging/logging.h"
 #include "player/mpris_protocol.h"
+#include "version/version.h"
 
 namespace halcyra::player {
 
@@ -99,8 +99,8 @@ QVariantMap root_properties() {
   return {{QStringLiteral("CanQuit"), false},
           {QStringLiteral("CanRaise"), true},
           {QStringLiteral("HasTrackList"), false},
-          {QStringLiteral("Identity"), QStringLiteral("Halcyra")},
-          {QStringLiteral("DesktopEntry"), QStringLiteral("halcyra")},
+          {QStringLiteral("Identity"), qstring(DISPLAY_NAME)},
+          {QStringLiteral("DesktopEntry"), qstring(DESKTOP_ID)},
           {QStringLiteral("SupportedUriSchemes"), QStringList{}},
           {QStringLiteral("SupportedMimeTypes"), QStringList{}}};
 }
@@ -201,8 +201,8 @@ class Service final : public QDBusVirtualObject {
         message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
   }
 
-  // The player's volume from 0 to 1: a higher one plays at full volume, a lower one is
-  // silence, as MPRIS asks.
+  // Delivered as sent: the player keeps it within 0..1, so a higher one plays at full
+  // volume and a lower one is silence, as MPRIS asks.
   bool set_volume(const QDBusMessage& message, const QDBusConnection& connection) {
     const QVariant value = message.arguments()[2].value<QDBusVariant>().variant();
     const double volume = value.toDouble();
@@ -210,8 +210,7 @@ class Service final : public QDBusVirtualObject {
       return connection.send(
           message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Volume is a double")));
     }
-    if (shared_->handlers.volume)
-      shared_->handlers.volume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
+    if (shared_->handlers.volume) shared_->handlers.volume(static_cast<float>(volume));
     return connection.send(message.createReply());
   }
 

@@ -189,19 +189,16 @@ void RadioPlayer::stop(gui::Context<RadioPlayer>& cx) {
 }
 
 void RadioPlayer::set_volume(float volume, gui::Context<RadioPlayer>& cx) {
-  volume_ = volume;
-  engine_->set_volume(volume);
-  if (media_) media_->show_volume(volume);
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  engine_->set_volume(volume_);
+  if (media_) media_->show_volume(volume_);
   cx.notify();
 }
 
 void RadioPlayer::save_volume(gui::AppContext& cx) const {
-  settings::Settings& saved = cx.global_mut<settings::Settings>();
   // A NaN on either side never compares equal, so it is replaced too.
-  if (saved.volume == volume_) return;
-  saved.volume = volume_;
-  saved.save();
-  cx.refresh_all_windows();
+  if (cx.global<settings::Settings>().volume == volume_) return;
+  settings::Settings::update(cx, [volume = volume_](settings::Settings& s) { s.volume = volume; });
 }
 
 void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,

@@ -57,9 +57,10 @@ class RadioPlayer {
   void play(const station::Station& station, gui::Context<RadioPlayer>& cx);
   // Ends the session; the error stays.
   void stop(gui::Context<RadioPlayer>& cx);
-  // The slider's volume for this and later sessions (saved by the settings view).
+  // The volume for this and later sessions, kept inside 0..1. Not saved: the settings view
+  // saves it once the slider is released, the media controls at each change.
   void set_volume(float volume, gui::Context<RadioPlayer>& cx);
-  // Writes the volume into the settings file, as the slider does once released.
+  // Writes the volume into the settings, when it differs from the saved one.
   void save_volume(gui::AppContext& cx) const;
 
   // The selected station; once set never cleared, only replaced.

@@ -168,11 +168,15 @@ void Settings::save_to(const fs::path& file) const {
 void Settings::update(gui::AppContext& cx, const std::function<void(Settings&)>& change) {
   // One update, so that observers of the global hear of the change after it is made.
   cx.update([&](gui::AppContext& cx) {
-    Settings& settings = cx.global_mut<Settings>();
-    change(settings);
-    settings.save();
+    update_quietly(cx, change);
     cx.refresh_all_windows();
   });
+}
+
+void Settings::update_quietly(gui::AppContext& cx, const std::function<void(Settings&)>& change) {
+  Settings& settings = cx.global_mut<Settings>();
+  change(settings);
+  settings.save();
 }
 
 void Settings::record_recent(std::string_view url) {

@@ -63,9 +63,12 @@ struct Settings {
   void save() const;
   void save_to(const std::filesystem::path& file) const;
 
-  // On the main thread: applies `change` to the application-wide global, saves it and
-  // refreshes every window. The global must be installed.
+  // The one way to change the settings while the program runs. On the main thread: applies
+  // `change` to the application-wide global, saves it and refreshes every window. The
+  // global must be installed.
   static void update(gui::AppContext& cx, const std::function<void(Settings&)>& change);
+  // As `update`, without the refresh: for a change that nothing drawn depends on.
+  static void update_quietly(gui::AppContext& cx, const std::function<void(Settings&)>& change);
 
   // Makes `url` the last station and the newest recent one, without a duplicate.
   void record_recent(std::string_view url);

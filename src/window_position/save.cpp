@@ -24,10 +24,9 @@ gui::Task<void> save_later(gui::AppContext cx, const gui::PlatformWindow* window
     if (!cx.try_global<settings::Settings>()) return;
     settings::WindowPosition position = position_of(*window);
     if (needs_no_save(position, cx)) return;
-    // A direct write: nothing drawn depends on the position, so no window refreshes.
-    auto& saved = cx.global_mut<settings::Settings>();
-    saved.window_position = std::move(position);
-    saved.save();
+    // Nothing drawn depends on the position, so no window refreshes.
+    settings::Settings::update_quietly(
+        cx, [&](settings::Settings& s) { s.window_position = std::move(position); });
   });
 }
 

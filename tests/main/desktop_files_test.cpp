@@ -13,6 +13,7 @@
 
 #include "support/hls_media.h"
 #include "support/process.h"
+#include "version/version.h"
 
 namespace halcyra {
 namespace {
@@ -21,7 +22,8 @@ using test_support::describe;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path SOURCE = HALCYRA_SOURCE_DIR;
+// The entry and the metainfo as the build generates them.
+const fs::path BUILT = fs::path(HALCYRA_BINARY_DIR) / "desktop";
 
 // The keys of the "[Desktop Entry]" group.
 std::map<std::string, std::string> desktop_entry(const fs::path& file) {
@@ -38,7 +40,7 @@ std::map<std::string, std::string> desktop_entry(const fs::path& file) {
 }
 
 TEST(DesktopFiles, TheDesktopEntryValidatesAndNamesTheProgramAndItsIcon) {
-  const fs::path entry = SOURCE / "desktop" / "halcyra.desktop";
+  const fs::path entry = BUILT / "halcyra.desktop";
   const auto run = test_support::run_process({"desktop-file-validate", entry.string()}, {}, 30s);
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_TRUE(run.texts().empty()) << describe(run);  // not even a hint
@@ -52,13 +54,16 @@ TEST(DesktopFiles, TheDesktopEntryValidatesAndNamesTheProgramAndItsIcon) {
 }
 
 TEST(DesktopFiles, TheMetainfoValidatesOffline) {
-  const fs::path metainfo = SOURCE / "desktop" / "app.halcyra.Halcyra.metainfo.xml";
+  const fs::path metainfo = BUILT / "app.halcyra.Halcyra.metainfo.xml";
   const auto run = test_support::run_process(
       {"appstreamcli", "validate", "--no-net", metainfo.string()}, {}, 60s);
   EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_NE(test_support::read_file(metainfo).find(
-                "<launchable type=\"desktop-id\">halcyra.desktop</launchable>"),
-            std::string::npos);
+  const std::string text = test_support::read_file(metainfo);
+  for (const std::string& expected :
+       std::vector<std::string>{"<id>app.halcyra.Halcyra</id>", "<name>Halcyra</name>",
+                                "<launchable type=\"desktop-id\">halcyra.desktop</launchable>",
+                                "<release version=\"" + std::string(VERSION) + "\""})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 TEST(DesktopFiles, AnInstallStagedInDestdirLaysOutTheTree) {
@@ -73,7 +78,7 @@ TEST(DesktopFiles, AnInstallStagedInDestdirLaysOutTheTree) {
   EXPECT_NE(fs::status(binary).permissions() & fs::perms::owner_exec, fs::perms::none);
   const fs::path share = prefix / "share";
   EXPECT_EQ(test_support::read_file(share / "applications" / "halcyra.desktop"),
-            test_support::read_file(SOURCE / "desktop" / "halcyra.desktop"));
+            test_support::read_file(BUILT / "halcyra.desktop"));
   EXPECT_TRUE(fs::is_regular_file(share / "metainfo" / "app.halcyra.Halcyra.metainfo.xml"));
   const fs::path icons = share / "icons" / "hicolor";
   EXPECT_TRUE(fs::is_regular_file(icons / "scalable" / "apps" / "halcyra.svg"));

@@ -102,6 +102,28 @@ TEST_F(RadioPlayerTest, PlayingTheRunningStationAgainChangesNothing) {
   EXPECT_EQ(player_events, 1);
 }
 
+TEST_F(RadioPlayerTest, AVolumeOutsideZeroToOneIsKeptInsideAndSavedOnlyWhenItChanged) {
+  start(false);
+  forget_calls();
+  const auto refreshes = app.cx().refresh_count();
+  for (const auto& [asked, kept] : {std::pair{1.7f, 1.0f}, {-0.5f, 0.0f}, {0.25f, 0.25f}}) {
+    SCOPED_TRACE(asked);
+    with_player([asked](RadioPlayer& p, gui::Context<RadioPlayer>& cx) {
+      p.set_volume(asked, cx);
+      p.save_volume(cx);
+    });
+    EXPECT_EQ(state().volume(), kept);
+    EXPECT_EQ(engine->volumes.back(), kept);
+    EXPECT_EQ(settings().volume, kept);
+    ASSERT_TRUE(saved_file());
+    EXPECT_EQ(saved_file()->volume, kept);
+  }
+  EXPECT_EQ(app.cx().refresh_count(), refreshes + 3);
+  std::filesystem::remove(config.path() / "halcyra" / "settings.json");
+  with_player([](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.save_volume(cx); });
+  EXPECT_FALSE(saved_file()) << "the same volume is not written again";
+}
+
 TEST_F(RadioPlayerTest, AStationThatFailsToStartStaysCurrentAndRecordedWithTheMessage) {
   start(true, std::string(STATIONS[3].url));  // a session runs
   forget_calls();

@@ -48,7 +48,7 @@ TEST(Lookup, SendsTheSearchAndFillsTheChosenTrack) {
   for (char& c : expected_term)
     if (c == ' ') c = '+';
   EXPECT_EQ(requests[0].target, "/search?term=" + expected_term + "&entity=song&limit=10");
-  EXPECT_EQ(requests[0].header("User-Agent"), "halcyra/0.6.6");
+  EXPECT_EQ(requests[0].header("User-Agent"), http::USER_AGENT);
 
   EXPECT_EQ(lookup(raw, server.origin()), song);
   EXPECT_EQ(server.requests().size(), 1u) << "a second lookup is answered from the cache";

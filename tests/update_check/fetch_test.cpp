@@ -31,7 +31,7 @@ TEST_P(FetchLatest, ReadsTheVersionText) {
   const auto request = server.requests()[0];
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(request.target, "/releases/VERSION");
-  EXPECT_EQ(request.header("User-Agent"), "halcyra/0.6.6");
+  EXPECT_EQ(request.header("User-Agent"), http::USER_AGENT);
 }
 
 INSTANTIATE_TEST_SUITE_P(

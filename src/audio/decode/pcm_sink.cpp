@@ -1,12 +1,8 @@
 #include "audio/decode/pcm_sink.h"
 
-#include <chrono>
-
 #include "audio/decode/format.h"
 
 namespace halcyra::audio::decode {
-
-using namespace std::chrono_literals;
 
 PcmSink::PcmSink(sync::BoundedSender<Chunk> sender, StopFlag stop)
     : sender_(std::move(sender)), stop_(std::move(stop)) {}
@@ -33,7 +29,7 @@ Result<void> PcmSink::flush() {
   samples_ = {};
   for (;;) {
     if (stop_requested()) return fail(Stopped{});
-    auto failed = sender_.send_timeout(std::move(chunk), 100ms);
+    auto failed = sender_.send_timeout(std::move(chunk), STOP_CHECK_STEP);
     if (!failed) return {};
     if (failed->first == sync::SendError::Disconnected) return fail(Stopped{});
     chunk = std::move(failed->second);

@@ -3,6 +3,7 @@
 // sample source as chunks of about a tenth of a second.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,6 +17,10 @@ namespace halcyra::audio::decode {
 
 // The session's stop flag: set by the engine, read by the stream thread.
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The longest a session's thread waits (for room, for the next segment, for the output to
+// drain) before it looks at the stop flag again: what bounds how long a stop takes.
+inline constexpr std::chrono::milliseconds STOP_CHECK_STEP{100};
 
 // The failure that means the session was stopped or the output side has gone. It travels like
 // any failure ("playback stopped") and is never reported.
@@ -34,8 +39,8 @@ class PcmSink {
   // or with `check_format`'s failure before keeping samples of a format out of its bounds.
   Result<void> push(std::span<const float> samples, std::uint32_t rate, std::uint16_t channels);
 
-  // Hands the buffered samples over as one chunk, waiting in 100 ms steps while the channel
-  // is full. Fails with Stopped when the session stops or the receiver has gone.
+  // Hands the buffered samples over as one chunk, waiting in STOP_CHECK_STEP steps while the
+  // channel is full. Fails with Stopped when the session stops or the receiver has gone.
   Result<void> flush();
 
   bool stop_requested() const { return stop_->load(std::memory_order_relaxed); }

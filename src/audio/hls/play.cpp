@@ -14,7 +14,6 @@ namespace halcyra::audio::hls {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto WAIT_STEP = std::chrono::milliseconds(100);
 
 Result<void> play_segment(std::span<const std::byte> segment, decode::AacDecoder& decoder,
                           decode::PcmSink& sink, const TitleCallback& on_title) {
@@ -35,7 +34,7 @@ Result<void> play_segment(std::span<const std::byte> segment, decode::AacDecoder
 Result<void> wait_until(Clock::time_point deadline, const decode::PcmSink& sink) {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     if (sink.stop_requested()) return fail(decode::Stopped{});
-    std::this_thread::sleep_for(std::min<Clock::duration>(WAIT_STEP, deadline - now));
+    std::this_thread::sleep_for(std::min<Clock::duration>(decode::STOP_CHECK_STEP, deadline - now));
   }
   return {};
 }

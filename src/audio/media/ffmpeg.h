@@ -16,43 +16,49 @@ extern "C" {
 
 namespace halcyra::audio::media {
 
+// Each function with the library that holds it.
+#define HALCYRA_FFMPEG_FUNCTIONS(X)         \
+  X(avutil, av_channel_layout_compare)      \
+  X(avutil, av_channel_layout_copy)         \
+  X(avutil, av_channel_layout_default)      \
+  X(avutil, av_channel_layout_uninit)       \
+  X(avutil, av_frame_alloc)                 \
+  X(avutil, av_frame_free)                  \
+  X(avutil, av_frame_unref)                 \
+  X(avutil, av_free)                        \
+  X(avutil, av_freep)                       \
+  X(avutil, av_log_format_line2)            \
+  X(avutil, av_log_set_callback)            \
+  X(avutil, av_malloc)                      \
+  X(avutil, av_match_list)                  \
+  X(avutil, av_strdup)                      \
+  X(avutil, av_strerror)                    \
+  X(swresample, swr_alloc_set_opts2)        \
+  X(swresample, swr_convert)                \
+  X(swresample, swr_free)                   \
+  X(swresample, swr_init)                   \
+  X(avcodec, av_packet_alloc)               \
+  X(avcodec, av_packet_free)                \
+  X(avcodec, avcodec_alloc_context3)        \
+  X(avcodec, avcodec_find_decoder)          \
+  X(avcodec, avcodec_free_context)          \
+  X(avcodec, avcodec_get_name)              \
+  X(avcodec, avcodec_open2)                 \
+  X(avcodec, avcodec_parameters_to_context) \
+  X(avcodec, avcodec_receive_frame)         \
+  X(avcodec, avcodec_send_packet)           \
+  X(avformat, av_probe_input_format3)       \
+  X(avformat, av_read_frame)                \
+  X(avformat, avformat_alloc_context)       \
+  X(avformat, avformat_close_input)         \
+  X(avformat, avformat_open_input)          \
+  X(avformat, avio_alloc_context)           \
+  X(avformat, avio_context_free)
+
 struct Ffmpeg {
-  decltype(&::av_channel_layout_compare) av_channel_layout_compare;
-  decltype(&::av_channel_layout_copy) av_channel_layout_copy;
-  decltype(&::av_channel_layout_default) av_channel_layout_default;
-  decltype(&::av_channel_layout_uninit) av_channel_layout_uninit;
-  decltype(&::av_frame_alloc) av_frame_alloc;
-  decltype(&::av_frame_free) av_frame_free;
-  decltype(&::av_frame_unref) av_frame_unref;
-  decltype(&::av_free) av_free;
-  decltype(&::av_freep) av_freep;
-  decltype(&::av_log_format_line2) av_log_format_line2;
-  decltype(&::av_log_set_callback) av_log_set_callback;
-  decltype(&::av_malloc) av_malloc;
-  decltype(&::av_match_list) av_match_list;
-  decltype(&::av_strdup) av_strdup;
-  decltype(&::av_strerror) av_strerror;
-  decltype(&::swr_alloc_set_opts2) swr_alloc_set_opts2;
-  decltype(&::swr_convert) swr_convert;
-  decltype(&::swr_free) swr_free;
-  decltype(&::swr_init) swr_init;
-  decltype(&::av_packet_alloc) av_packet_alloc;
-  decltype(&::av_packet_free) av_packet_free;
-  decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
-  decltype(&::avcodec_find_decoder) avcodec_find_decoder;
-  decltype(&::avcodec_free_context) avcodec_free_context;
-  decltype(&::avcodec_get_name) avcodec_get_name;
-  decltype(&::avcodec_open2) avcodec_open2;
-  decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context;
-  decltype(&::avcodec_receive_frame) avcodec_receive_frame;
-  decltype(&::avcodec_send_packet) avcodec_send_packet;
-  decltype(&::av_probe_input_format3) av_probe_input_format3;
-  decltype(&::av_read_frame) av_read_frame;
-  decltype(&::avformat_alloc_context) avformat_alloc_context;
-  decltype(&::avformat_close_input) avformat_close_input;
-  decltype(&::avformat_open_input) avformat_open_input;
-  decltype(&::avio_alloc_context) avio_alloc_context;
-  decltype(&::avio_context_free) avio_context_free;
+#define HALCYRA_FFMPEG_MEMBER(library, name) decltype(&::name) name;
+  HALCYRA_FFMPEG_FUNCTIONS(HALCYRA_FFMPEG_MEMBER)
+#undef HALCYRA_FFMPEG_MEMBER
 };
 
 // Loads the libraries of the versions built against on the first call, from any thread;

@@ -30,12 +30,12 @@ class Element {
 class AnyElement {
  public:
   AnyElement() = default;
+  // Not explicit: children are passed as elements and texts as they are.
   template <typename E>
-  requires std::derived_from<std::remove_cvref_t<E>, Element> AnyElement(
-      E&& element)  // NOLINT(google-explicit-constructor)
+  requires std::derived_from<std::remove_cvref_t<E>, Element> AnyElement(E&& element)
       : element_(std::make_unique<std::remove_cvref_t<E>>(std::move(element))) {}
-  AnyElement(std::string text);  // NOLINT(google-explicit-constructor)
-  AnyElement(const char* text) : AnyElement(std::string(text)) {}  // NOLINT
+  AnyElement(std::string text);
+  AnyElement(const char* text) : AnyElement(std::string(text)) {}
   explicit AnyElement(std::unique_ptr<Element> element) : element_(std::move(element)) {}
 
   bool empty() const { return !element_; }

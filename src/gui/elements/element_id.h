@@ -14,8 +14,9 @@ namespace halcyra::gui {
 
 class ElementId {
  public:
-  ElementId(std::string name);  // NOLINT(google-explicit-constructor): ids read as texts
-  ElementId(const char* name) : ElementId(std::string(name)) {}  // NOLINT
+  // Not explicit: ids are written as texts at every call.
+  ElementId(std::string name);
+  ElementId(const char* name) : ElementId(std::string(name)) {}
   ElementId(std::string name, std::int64_t number);
 
   // This id with a named child below it.

@@ -20,10 +20,10 @@ struct Length {
   float value = 0;
 
   constexpr Length() = default;
-  constexpr Length(float points) : kind(Kind::Points), value(points) {}                    // NOLINT
-  constexpr Length(int points) : kind(Kind::Points), value(static_cast<float>(points)) {}  // NOLINT
-  constexpr Length(double points)
-      : kind(Kind::Points), value(static_cast<float>(points)) {}  // NOLINT
+  // Not explicit: a bare number is a length in points wherever styles take one.
+  constexpr Length(float points) : kind(Kind::Points), value(points) {}
+  constexpr Length(int points) : kind(Kind::Points), value(static_cast<float>(points)) {}
+  constexpr Length(double points) : kind(Kind::Points), value(static_cast<float>(points)) {}
   static constexpr Length fraction(float f) {
     Length l;
     l.kind = Kind::Fraction;

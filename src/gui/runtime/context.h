@@ -3,7 +3,7 @@
 // `AppContext` is a small handle, passed by reference to callbacks and by value into
 // tasks; `Context<T>` is the context of one entity's update and adds what only an entity
 // can do (notify, emit, its own observations and tasks). All of it is for the main thread,
-// except `MainThread::post`. See README.md in this folder for a guided example.
+// except `MainThread::post`. See src/gui/README.md for a guided example.
 
 #include <atomic>
 #include <concepts>

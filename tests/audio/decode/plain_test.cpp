@@ -15,6 +15,7 @@
 #include "audio/pcm_collector.h"
 #include "audio/sentence.h"
 #include "audio/stream.h"
+#include "http/http.h"
 #include "support/http_server.h"
 #include "support/tone_media.h"
 
@@ -89,7 +90,7 @@ TEST(PlainRoad, PlaysEveryCodecThroughIcyMetadataToTheEnd) {
     EXPECT_EQ(played.titles[1], "Two") << c.name;
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.header("Icy-MetaData"), "1");
-    EXPECT_EQ(request.header("User-Agent"), "halcyra/0.6.6");
+    EXPECT_EQ(request.header("User-Agent"), http::USER_AGENT);
   }
 }
 
