@@ -47,8 +47,9 @@ HALCYRA_TEXT_INPUT_ACTION(Clear);
 // The key context the field declares and its bindings apply in.
 inline constexpr const char* KEY_CONTEXT = "TextInput";
 
-// The field's 28 bindings in the order they are added: a batch of 15, then one of 13 with
-// the desktop's Ctrl combinations (select all, clipboard, word and line-part edits).
+// The field's 31 bindings in the order they are added: a batch of 15, then one of 16 with
+// the desktop's Ctrl combinations (select all, clipboard, word and line-part edits) and the
+// older clipboard keys.
 std::array<std::vector<gui::BindingSpec>, 2> key_bindings();
 // Adds both batches to the application's key map; a binding it refuses ends the program.
 void bind_keys(gui::AppContext& cx);
