@@ -44,7 +44,10 @@ class AnimationElement : public Element {
   AnyElement child_;
 };
 
-// `build(progress)` makes the element for the eased progress of the animation.
+// `build(progress)` makes the element for the eased progress of the animation. It runs at
+// every layout of the element, also at later frames' layouts of a cached view's tree long
+// after the render that made it returned: it must hold what it reads by value (or share
+// it), never refer to the render's locals.
 inline AnimationElement with_animation(ElementId id, Animation animation,
                                        std::function<AnyElement(float)> build) {
   return AnimationElement(std::move(id), std::move(animation), std::move(build));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <QPainter>
 #include <cmath>
 
 #include "error/fatal.h"
@@ -105,6 +106,27 @@ void TestWindow::drag(Point from, Point to, int steps) {
   }
   release(to);
   tick();
+}
+
+PresentedScreen::PresentedScreen(TestWindow& window) : window_(window) {
+  window_.driver().set_presenter([this](const QImage& frame, const QRegion& changed) {
+    ++frames_;
+    if (screen_.size() != frame.size()) {
+      // A new or resized window shows nothing of what it showed before.
+      screen_ = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+      screen_.fill(Qt::transparent);
+    }
+    // The region is in device pixels: copy them one for one.
+    QImage pixels = frame;
+    pixels.setDevicePixelRatio(1);
+    QPainter painter(&screen_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : changed) painter.drawImage(rect.topLeft(), pixels, rect);
+  });
+}
+
+PresentedScreen::~PresentedScreen() {
+  window_.driver().set_presenter({});
 }
 
 QRect pixels_of(Bounds bounds) {

@@ -2,6 +2,7 @@
 // A window for tests: the real driver and dispatch on a frame clock that ticks only when
 // the test says so, offscreen, so that a test counts frames and drives input by element id.
 
+#include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <memory>
@@ -57,6 +58,28 @@ class TestWindow {
   Point pointer_{-1, -1};
   ManualFrameClock* clock_;
   WindowDriver driver_;
+};
+
+// What a user sees of a window: every presented frame's changed region copied onto what was
+// shown before, as a platform window's backing store keeps it. So pixels that a frame
+// painted but left out of its region stay as they were. It is the window's presenter while
+// it lives.
+class PresentedScreen {
+ public:
+  explicit PresentedScreen(TestWindow& window);
+  ~PresentedScreen();
+  PresentedScreen(const PresentedScreen&) = delete;
+  PresentedScreen& operator=(const PresentedScreen&) = delete;
+
+  // Null before the first frame.
+  const QImage& image() const { return screen_; }
+  QColor pixel(QPoint at) const { return screen_.pixelColor(at); }
+  int frames() const { return frames_; }
+
+ private:
+  TestWindow& window_;
+  QImage screen_;
+  int frames_ = 0;
 };
 
 // What a frame presented, at scale 1: the pixels of `bounds`, rounded outwards; those and

@@ -33,12 +33,8 @@ float text_column_height() {
   return gui::LineHeight{}.resolve(NAME_TEXT_SIZE) + LINES_GAP + title_line_height();
 }
 
-gui::Div loading_placeholder(const station::Station& station, const theme::Theme& theme) {
-  return gui::div()
-      .w(placeholder_width(station.name))
-      .h(8)
-      .rounded_full()
-      .bg(theme.logo_background);
+gui::Div loading_placeholder(const station::Station& station, gui::Hsla color) {
+  return gui::div().w(placeholder_width(station.name)).h(8).rounded_full().bg(color);
 }
 
 // A box that draws nothing; its laid-out bounds become one of the list's slots.
@@ -94,7 +90,8 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
                       .text_color(theme.muted_foreground);
   } else {
     const gui::ElementId loading = id.child("loading");
-    auto line = [loading, &station, &theme](float opacity) {
+    // Built again at later layouts of the list's cached tree: it holds what it reads.
+    auto line = [loading, &station, bar = theme.logo_background](float opacity) {
       return gui::div()
           .id(loading)
           .h(title_line_height())
@@ -102,7 +99,7 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
           .flex_row()
           .items_center()
           .opacity(opacity)
-          .child(loading_placeholder(station, theme));
+          .child(loading_placeholder(station, bar));
     };
     if (in_view) {
       gui::Animation pulse{.duration = PULSE_PERIOD};

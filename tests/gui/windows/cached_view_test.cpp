@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "gui/elements/animation.h"
 #include "gui/elements/deferred.h"
 #include "gui/elements/div.h"
 #include "gui/testing/app/test_app.h"
@@ -229,6 +233,59 @@ TEST_F(CachedViews, TheHoveredStyleIsPaintedWithoutARender) {
   const QPoint at(5, 5);
   EXPECT_NE(before.pixel(at), hovered.pixel(at));
   EXPECT_EQ(hovered.pixelColor(at), QColor(Qt::black));
+}
+
+// A black square fading in and out once a second over white, drawn as a cached view: by an
+// animation inside its tree (laid out again each frame), or by its render itself.
+struct Pulsing {
+  bool from_render = false;
+  static float opacity_at(float progress) { return 0.5f + 0.5f * std::cos(6.2831853f * progress); }
+  static AnyElement square(float opacity) {
+    return div().id("square").size(20).bg(black()).opacity(opacity);
+  }
+  AnyElement render(Window& window, Context<Pulsing>& cx) {
+    AnyElement inside;
+    if (from_render) {
+      window.request_animation_frame();
+      const double seconds = std::chrono::duration<double>(cx.now().time_since_epoch()).count();
+      inside = square(opacity_at(static_cast<float>(seconds - std::floor(seconds))));
+    } else {
+      inside = with_animation("pulse", Animation{std::chrono::seconds(1)}.repeat(),
+                              [](float p) { return square(opacity_at(p)); });
+    }
+    return div().size_full().p(10).child(std::move(inside));
+  }
+};
+
+struct AroundPulsing {
+  Entity<Pulsing> pulsing;
+  AnyElement render(Window&, Context<AroundPulsing>& cx) {
+    return div().size_full().bg(white()).child(cached_view(pulsing, cx));
+  }
+};
+
+TEST(CachedViewAnimation, EachFrameOfAMovingViewReachesTheScreen) {
+  TestApp app{TestApp::Platform::QtGui};
+  for (const bool from_render : {false, true}) {
+    SCOPED_TRACE(from_render ? "its render moves" : "an animation inside moves");
+    auto pulsing = app.cx().new_entity<Pulsing>([&] { return Pulsing{from_render}; });
+    auto around = app.cx().new_entity<AroundPulsing>([&] { return AroundPulsing{pulsing}; });
+    TestWindow w{app.cx(), {60, 60}};
+    testing::PresentedScreen screen{w};
+    w.show(AnyView(around, app.cx()));
+    std::set<int> greys;
+    for (int frame = 0; frame < 12; ++frame) {
+      ASSERT_TRUE(w.tick()) << frame;
+      const float opacity = w.element("square").opacity;
+      const int expected = static_cast<int>(std::lround(255 * (1 - opacity)));
+      const QColor shown = screen.pixel({20, 20});
+      EXPECT_NEAR(shown.red(), expected, 2) << frame;
+      EXPECT_EQ(screen.pixel({45, 45}), QColor(Qt::white));
+      greys.insert(shown.red());
+      app.clock().advance(std::chrono::milliseconds(90));
+    }
+    EXPECT_GT(greys.size(), 8u);  // it moved, and every step showed
+  }
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QRegion>
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "assets/assets.h"
 #include "gui/elements/view.h"
@@ -22,9 +25,11 @@
 #include "station/sorted.h"
 #include "station/station.h"
 #include "support/hls_media.h"
+#include "support/http_server.h"
 #include "support/scoped_env.h"
 #include "theme/bundled.h"
 #include "theme/morph.h"
+#include "ui/station_list/row.h"
 #include "update_check/update_check.h"
 
 namespace halcyra::ui {
@@ -317,6 +322,66 @@ TEST_F(RootTest, AThemeBlendPresentsTheWholeWindowInEachFrame) {
     settle(100ms);
     EXPECT_EQ(w.window().damage(), QRegion(0, 0, 350, 566));
   }
+}
+
+// `over` painted with `color` at `opacity` times its own alpha, in 8-bit channels.
+QColor blended(gui::Hsla over, gui::Hsla color, float opacity) {
+  const gui::Rgba b = over.to_rgba(), c = color.to_rgba();
+  const float a = c.a * opacity;
+  auto mix = [a](float under, float above) {
+    return static_cast<int>(std::lround(255 * (under * (1 - a) + above * a)));
+  };
+  return QColor(mix(b.r, c.r), mix(b.g, c.g), mix(b.b, c.b));
+}
+
+TEST_F(RootTest, ARowWhoseProbeRunsShowsItsBarPulsingOnScreen) {
+  // The probes go through a proxy that holds FM4's and refuses the others at once.
+  const station::Station& fm4 =
+      *std::find_if(station::STATIONS.begin(), station::STATIONS.end(),
+                    [](const station::Station& s) { return s.name == "FM4"; });
+  ASSERT_EQ(fm4.url, "https://orf-live.ors-shoutcast.at/fm4-q2a");
+  test_support::HttpServer proxy;
+  proxy.route("orf-live.ors-shoutcast.at:443", test_support::Reply::no_answer());
+  test_support::ScopedEnv through{"ALL_PROXY", proxy.origin()};
+  gui::testing::PresentedScreen screen{w};
+  open([&](settings::Settings& s) { s.favorite_station_urls = {std::string(fm4.url)}; });
+  ASSERT_EQ(state().tab(), Tab::Stations);
+  settle(250ms);  // the list has told its monitor what is on screen
+  // From here on nothing waits for the held probe: the clock moves frame by frame.
+  const auto frame = [&](gui::Duration by) {
+    app.clock().advance(by);
+    app.run_ready();
+    w.tick();
+  };
+  frame(300ms);  // the monitor's poll starts the probes
+  ASSERT_TRUE(proxy.wait_for_requests(1, 5s));
+
+  const gui::ElementId loading = station_list::row_id(fm4, "Favorites").child("loading");
+  const theme::Theme& theme = theme::Theme::current(app.cx()).theme;
+  std::vector<float> opacities;
+  std::set<QRgb> shades;
+  for (int i = 0; i < 16; ++i) {
+    frame(110ms);
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(w.has(loading));
+    const gui::ElementRecord& line = w.element(loading);
+    opacities.push_back(line.opacity);
+    const QPoint bar(
+        static_cast<int>(line.bounds.left() + station_list::placeholder_width("FM4") / 2),
+        static_cast<int>(line.bounds.center().y));
+    const QColor expected = blended(theme.background, theme.logo_background, line.opacity);
+    const QColor shown = screen.pixel(bar);
+    EXPECT_NEAR(shown.red(), expected.red(), 1);
+    EXPECT_NEAR(shown.green(), expected.green(), 1);
+    EXPECT_NEAR(shown.blue(), expected.blue(), 1);
+    shades.insert(shown.rgb());
+    const QPoint beside(bar.x() + 80, bar.y());
+    EXPECT_EQ(screen.pixel(beside), blended(theme.background, theme.logo_background, 0));
+  }
+  // The frames went through the whole pulse, and the screen with them.
+  EXPECT_LT(*std::min_element(opacities.begin(), opacities.end()), 0.45f);
+  EXPECT_GT(*std::max_element(opacities.begin(), opacities.end()), 0.95f);
+  EXPECT_GE(shades.size(), 5u);
 }
 
 TEST(ThumbFrame, StretchesWithSpeedButNeverBeyondItsLimit) {
