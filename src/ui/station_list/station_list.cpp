@@ -260,8 +260,7 @@ gui::AnyElement StationList::search_bar(const theme::Theme& theme, gui::Window& 
           .border_color(focused ? theme.accent : theme.border)
           .text_size(15)
           .child(widgets::icon("search").size(15).flex_none().text_color(theme.muted_foreground))
-          // The field neither clips nor scrolls its line: a long query ends at the box.
-          .child(gui::div().flex_1().min_w(0).overflow_x_hidden().child(gui::AnyView(search, cx)));
+          .child(gui::div().id("search-box").flex_1().min_w(0).child(gui::AnyView(search, cx)));
   if (!field.content->empty()) {
     auto clear = [entity = search](const gui::ClickEvent&, gui::Window&, gui::AppContext& acx) {
       entity.update(acx, [](text_input::TextInput& f, gui::Context<text_input::TextInput>& fcx) {

@@ -1,5 +1,6 @@
 #include "ui/text_input/field_element.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,7 +97,11 @@ PrepaintState layout_field(const TextInput& field, gui::Bounds bounds, gui::Wind
 
   PrepaintState state;
   state.line = window.text_system().shape_line(shown, style.font_size, runs);
-  auto x_of = [&](std::size_t offset) { return bounds.left() + state.line->x_for_index(offset); };
+  state.scroll_x = scroll_for_caret(field.scroll_x, state.line->x_for_index(field.cursor_offset()),
+                                    state.line->width(), bounds.size.width);
+  auto x_of = [&](std::size_t offset) {
+    return bounds.left() - state.scroll_x + state.line->x_for_index(offset);
+  };
   const ByteRange selection = field.selected_range;
   if (selection.empty()) {
     state.cursor_quad =
@@ -112,6 +117,11 @@ PrepaintState layout_field(const TextInput& field, gui::Bounds bounds, gui::Wind
 }
 
 }  // namespace
+
+float scroll_for_caret(float previous, float caret, float line_width, float field_width) {
+  const float scroll = std::min(std::max(previous, caret + CURSOR_WIDTH - field_width), caret);
+  return std::clamp(scroll, 0.0f, std::max(0.0f, line_width + CURSOR_WIDTH - field_width));
+}
 
 TextElement::TextElement(gui::Entity<TextInput> input, gui::AppContext cx)
     : input_(std::move(input)), cx_(cx) {}
@@ -134,13 +144,20 @@ void TextElement::paint(gui::Bounds bounds, gui::Window& window) {
   const TextInput& field = input_.read(cx_);
   window.handle_input(field.focus_handle,
                       std::make_shared<FieldInput>(input_.downgrade(), bounds, cx_));
+  // Cut at the sides only: glyphs may reach above and below the line box.
+  const float overhang = window.line_height();
+  window.push_content_mask({{bounds.left(), bounds.top() - overhang},
+                            {bounds.size.width, bounds.size.height + 2 * overhang}});
   if (state.selection_quad) window.paint_quad(*state.selection_quad);
-  window.paint_line(*state.line, bounds.origin, window.line_height());
+  window.paint_line(*state.line, {bounds.left() - state.scroll_x, bounds.top()},
+                    window.line_height());
   if (state.cursor_quad && window.interaction().is_focused(field.focus_handle))
     window.paint_quad(*state.cursor_quad);
+  window.pop_content_mask();
   input_.update(cx_, [&](TextInput& t, gui::Context<TextInput>&) {
     t.last_layout = std::move(state.line);
     t.last_bounds = bounds;
+    t.scroll_x = state.scroll_x;
   });
 }
 

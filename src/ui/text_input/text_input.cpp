@@ -31,6 +31,7 @@ void TextInput::reset(gui::Context<TextInput>& cx) {
   selected_range = {};
   last_layout.reset();
   last_bounds.reset();
+  scroll_x = 0;
   is_selecting = false;
   changed(cx);
 }
@@ -93,7 +94,7 @@ std::size_t TextInput::index_for_mouse_position(gui::Point position) const {
   if (content->empty() || !last_bounds || !last_layout) return 0;
   if (position.y < last_bounds->top()) return 0;
   if (position.y > last_bounds->bottom()) return length();
-  const float x = position.x - last_bounds->left();
+  const float x = position.x - last_bounds->left() + scroll_x;
   std::size_t previous_index = 0;
   float previous_x = 0;
   std::size_t index = last_layout->text().size();
@@ -279,15 +280,16 @@ std::optional<gui::Bounds> TextInput::bounds_for_range(gui::Utf16Range range,
                                                        gui::Bounds element_bounds) const {
   if (!last_layout) return std::nullopt;
   const ByteRange bytes = range_from_utf16(range);
-  const float left = element_bounds.left() + last_layout->x_for_index(bytes.start);
-  const float right = element_bounds.left() + last_layout->x_for_index(bytes.end);
+  const float origin = element_bounds.left() - scroll_x;
+  const float left = origin + last_layout->x_for_index(bytes.start);
+  const float right = origin + last_layout->x_for_index(bytes.end);
   return gui::Bounds{{left, element_bounds.top()}, {right - left, element_bounds.size.height}};
 }
 
 std::optional<std::size_t> TextInput::character_index_for_point(gui::Point point) const {
   if (!last_bounds || !last_bounds->contains(point)) return std::nullopt;
   if (!last_layout || last_layout->text() != *content) return std::nullopt;
-  const float x = point.x - last_bounds->left();
+  const float x = point.x - last_bounds->left() + scroll_x;
   if (x >= last_layout->width()) return std::nullopt;
   return utf16_from_byte(*content, last_layout->index_for_x(x));
 }

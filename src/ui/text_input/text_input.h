@@ -54,6 +54,8 @@ class TextInput {
   std::optional<ByteRange> marked_range;
   std::shared_ptr<const gui::ShapedLine> last_layout;
   std::optional<gui::Bounds> last_bounds;
+  // How far the last paint moved the line left of `last_bounds` to keep the caret inside.
+  float scroll_x = 0;
   bool is_selecting = false;
   // The owner may replace these at any time; the next paint uses them.
   TextInputColors colors;

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/elements/color.h"
 #include "list_fixture.h"
 #include "ui/station_list/sections.h"
+#include "ui/text_input/actions.h"
 
 namespace halcyra::ui::station_list::testing {
 namespace {
@@ -195,6 +197,51 @@ TEST_F(StationListTest, ALongQueryIsClippedAtTheField) {
   type(std::string(120, 'W'));
   ASSERT_GT(state().search.read(app.cx()).last_layout->width(), 350.0f);
   EXPECT_EQ(right_of_field(), short_query);
+}
+
+// Typing past the field's width scrolls its line: the caret stays inside the field's box,
+// and Home shows the start again.
+TEST_F(StationListTest, TypingALongQueryKeepsTheCaretInTheField) {
+  text_input::bind_keys(app.cx());
+  open();
+  w.window().interaction().focus(state().search.read(app.cx()).focus_handle);
+  settle();
+  const theme::Theme theme = theme::Theme::current(app.cx()).theme;
+  const QColor caret = gui::to_qcolor(theme.accent);
+  const QColor field = gui::to_qcolor(theme.field_background);
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+  };
+  // The columns about the box that the caret covers for the most part, top to bottom.
+  const auto caret_columns = [&] {
+    const QRect box = gui::testing::pixels_of(w.bounds("search-box"));
+    const QImage image = w.driver().image();
+    std::vector<int> columns;
+    for (int x = box.left() - 30; x <= box.right() + 30; ++x) {
+      bool whole = true;
+      for (int y = box.top(); y <= box.bottom() && whole; ++y)
+        whole = distance(image.pixelColor(x, y), caret) < distance(image.pixelColor(x, y), field);
+      if (whole) columns.push_back(x);
+    }
+    return columns;
+  };
+  for (int i = 0; i < 80; ++i) {
+    const std::string letter(1, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(w.key(letter, letter), gui::KeyOutcome::Typed);
+    settle();
+    const gui::Bounds box = w.bounds("search-box");  // narrower once the clear button shows
+    const std::vector<int> caret = caret_columns();
+    ASSERT_FALSE(caret.empty()) << i;
+    EXPECT_GE(caret.front(), static_cast<int>(box.left())) << i;
+    EXPECT_LT(caret.back(), static_cast<int>(box.right())) << i;
+  }
+  ASSERT_EQ(state().search.read(app.cx()).content->size(), 80u);
+  const gui::Bounds box = w.bounds("search-box");
+  EXPECT_GT(caret_columns().front(), static_cast<int>(box.right()) - 4);
+  EXPECT_EQ(w.key("home"), gui::KeyOutcome::Handled);
+  settle();
+  EXPECT_LE(caret_columns().front(), static_cast<int>(box.left()) + 1);
 }
 
 TEST_F(StationListTest, ThePillBorderIsTheAccentOnlyWhileTheFieldHasTheFocus) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "field_window.h"
+#include "ui/text_input/actions.h"
 
 namespace halcyra::ui::text_input {
 namespace {
@@ -49,6 +50,15 @@ class TextElementTest : public testing::FieldWindowTest {
     return n;
   }
   int count_in_field(gui::Hsla color) { return count(color, bounds().left(), 260); }
+  // The pixel columns the caret covers over the field's whole height.
+  std::vector<int> caret_columns() {
+    std::vector<int> columns;
+    for (int px = 0; px < 300; ++px)
+      if (rows_with(COLORS.cursor_color, static_cast<float>(px), 1) ==
+          static_cast<int>(bounds().size.height))
+        columns.push_back(px);
+    return columns;
+  }
   // Whether `p` is `color` laid over white at a coverage of at least a quarter.
   static bool tinted(QColor p, QColor color) {
     const int pc[] = {p.red(), p.green(), p.blue()};
@@ -203,6 +213,58 @@ TEST_F(TextElementTest, PressesAboveAndBelowGoToTheEnds) {
     t.on_mouse_down({x_of(5), b.top() - 3}, false, w.window(), cx);
   });
   EXPECT_EQ(state().selected_range, (ByteRange{0, 0}));
+}
+
+TEST_F(TextElementTest, ALongLineScrollsToKeepTheCaretInsideAndHomeBringsTheStartBack) {
+  bind_keys(app.cx());
+  show("");
+  focus();
+  const gui::Bounds b = bounds();
+  const auto caret_inside = [&] {
+    const std::vector<int> caret = caret_columns();
+    ASSERT_FALSE(caret.empty());
+    EXPECT_GE(caret.front(), static_cast<int>(b.left()));
+    EXPECT_LT(caret.back(), static_cast<int>(b.right()));
+  };
+  for (int i = 0; i < 80; ++i) {
+    SCOPED_TRACE(i);
+    const std::string letter(1, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(w.key(letter, letter), gui::KeyOutcome::Typed);
+    w.tick();
+    caret_inside();
+    // The line is cut at the field's edges.
+    EXPECT_EQ(count(COLORS.text_color, 0, b.left()), 0);
+    EXPECT_EQ(count(COLORS.text_color, b.right(), 300 - b.right()), 0);
+  }
+  ASSERT_GT(state().last_layout->width(), 2 * b.size.width);
+  // The end of the text stands just before the caret at the right edge.
+  EXPECT_GE(caret_columns().front(), static_cast<int>(b.right()) - 3);
+  EXPECT_GT(count(COLORS.text_color, b.right() - 20, 18), 10);
+  // The input method's caret rectangle is where the caret shows.
+  std::optional<gui::Bounds> rect;
+  ASSERT_TRUE(w.driver().with_input_handler([&](gui::InputHandler& h) {
+    rect = h.bounds_for_range({80, 80});
+  }));
+  ASSERT_TRUE(rect.has_value());
+  EXPECT_NEAR(rect->left(), static_cast<float>(caret_columns().front()), 1.5f);
+  // A press finds the letter drawn under the pointer.
+  w.click(b.center());
+  EXPECT_NEAR(x_of(state().cursor_offset()), b.center().x, 6);
+  caret_inside();
+
+  EXPECT_EQ(w.key("home"), gui::KeyOutcome::Handled);
+  w.tick();
+  EXPECT_LE(caret_columns().front(), static_cast<int>(b.left()) + 1);
+  EXPECT_GT(count(COLORS.text_color, b.left(), 10), 5);  // the first letter is back
+  EXPECT_EQ(w.key("end"), gui::KeyOutcome::Handled);
+  w.tick();
+  caret_inside();
+  // Deleting till the text fits brings its start back to the left edge.
+  for (int i = 0; i < 65; ++i) w.key("backspace");
+  w.tick();
+  caret_inside();
+  EXPECT_LT(state().last_layout->width(), b.size.width);
+  EXPECT_GT(count(COLORS.text_color, b.left(), 10), 5);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class FieldWindowTest : public ::testing::Test {
   gui::Bounds bounds() { return w.bounds("field"); }
   // The window x of a byte offset on the painted line.
   float x_of(std::size_t offset) {
-    return bounds().left() + state().last_layout->x_for_index(offset);
+    return bounds().left() - state().scroll_x + state().last_layout->x_for_index(offset);
   }
 
   gui::TestApp app{gui::TestApp::Platform::QtGui};
