@@ -44,15 +44,16 @@ void finish_load(gui::AppContext& cx, const std::string& url, bool keep_alpha,
   cx.refresh_all_windows();
 }
 
-gui::Task<void> artwork_task(std::string url, std::stop_token stop, gui::AppContext cx) {
-  auto job = [url, stop] { return load(url, true, stop); };
+// The application's end stops a load through its job's token.
+gui::Task<void> artwork_task(std::string url, gui::AppContext cx) {
+  auto job = [url](std::stop_token stop) { return load(url, true, stop); };
   Result<Loaded> result = co_await cx.background().run(std::move(job));
   cx.update([&](gui::AppContext& cx) { finish_load(cx, url, true, std::move(result)); });
 }
 
 gui::Task<void> logo_task(std::string url, std::shared_ptr<std::atomic<LoadTicket>> ticket,
-                          std::stop_token stop, gui::AppContext cx) {
-  auto job = [url, ticket, stop]() -> std::optional<Result<Loaded>> {
+                          gui::AppContext cx) {
+  auto job = [url, ticket](std::stop_token stop) -> std::optional<Result<Loaded>> {
     LoadTicket queued = LoadTicket::Queued;
     if (!ticket->compare_exchange_strong(queued, LoadTicket::Started)) return std::nullopt;
     return load(url, false, stop);
@@ -73,12 +74,12 @@ std::optional<Loaded> get(std::string_view url, bool keep_alpha, gui::AppContext
   }
   if (keep_alpha) {
     images.entries.emplace(std::string(url), Entry{Entry::Loading{}});
-    cx.spawn(artwork_task(std::string(url), images.loads.token(), cx)).detach();
+    cx.spawn(artwork_task(std::string(url), cx)).detach();
     return std::nullopt;
   }
   auto ticket = std::make_shared<std::atomic<LoadTicket>>(LoadTicket::Queued);
   images.entries.emplace(std::string(url), Entry{Entry::Loading{ticket}});
-  cx.spawn(logo_task(std::string(url), std::move(ticket), images.loads.token(), cx)).detach();
+  cx.spawn(logo_task(std::string(url), std::move(ticket), cx)).detach();
   return std::nullopt;
 }
 

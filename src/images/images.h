@@ -19,7 +19,6 @@
 
 #include "gui/elements/render_store.h"
 #include "gui/runtime/context.h"
-#include "gui/runtime/stop_on_drop.h"
 #include "images/load.h"
 
 namespace halcyra::images {
@@ -57,7 +56,6 @@ struct Images {
   std::deque<std::string> order;
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries;
   ReleaseHook release;
-  gui::StopOnDrop loads;  // stops the running loads when the application ends
 };
 
 // The picture of `url` when it is loaded; otherwise none, after starting its load when

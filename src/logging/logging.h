@@ -31,11 +31,12 @@ struct TargetName {
   char chars[N]{};
 };
 
-// How a module reaches its logger: looked up once per target and kept. Thread-safe.
+// How a module reaches its logger: looked up once per target and kept. Thread-safe, and
+// usable to the process's very end: threads left running then may still log.
 template <TargetName Target>
 spdlog::logger& logger() {
-  static const std::shared_ptr<spdlog::logger> kept = get(Target.view());
-  return *kept;
+  static const auto* kept = new std::shared_ptr<spdlog::logger>(get(Target.view()));
+  return **kept;
 }
 
 }  // namespace halcyra::logging

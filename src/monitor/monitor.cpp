@@ -71,7 +71,7 @@ void StationMonitor::spawn_probe(std::string url, gui::Context<StationMonitor>& 
   cx.spawn([url = std::move(url), probe = probe_, cache = cache_](
                gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
       // Copies: a job still running when the application ends outlives this task.
-      auto job = [probe, url] { return probe(url); };
+      auto job = [probe, url](std::stop_token stop) { return probe(url, stop); };
       std::optional<std::string> title = co_await cx.background().run(std::move(job), PROBE_LANE);
       // Written whether or not the monitor still exists: a list built again soon shows it.
       const gui::TimePoint finished_at = cx.now();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,12 +19,13 @@
 
 namespace halcyra::monitor {
 
-// A blocking one-shot probe of a station's current title; none on any failure. Runs on
-// background threads, several at once.
-using Prober = std::function<std::optional<std::string>(const std::string& url)>;
+// A blocking one-shot probe of a station's current title; none on any failure, and soon
+// after `stop` is asked to stop. Runs on background threads, several at once.
+using Prober =
+    std::function<std::optional<std::string>(const std::string& url, const std::stop_token& stop)>;
 
 // The program's prober: the HLS title probe for an HLS address, else the ICY one.
-std::optional<std::string> probe_title(const std::string& url);
+std::optional<std::string> probe_title(const std::string& url, const std::stop_token& stop = {});
 
 // The lane of probes: each ends within its request deadline, so a few workers keep up with
 // a screenful of rows, and probes never delay other background work.

@@ -14,7 +14,7 @@ bool switched_on(const gui::AppContext& cx) {
 }
 
 gui::Task<void> check_pass(gui::AppContext cx, std::string server) {
-  auto fetch = [server] { return fetch_latest(server); };
+  auto fetch = [server](std::stop_token stop) { return fetch_latest(server, stop); };
   std::optional<std::string> latest = co_await cx.background().run(std::move(fetch));
   if (!latest) {
     logging::logger<"halcyra::update_check">().debug("update check failed");

@@ -8,7 +8,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/hls_media.h"
 #include "support/http_server.h"
 #include "support/scoped_env.h"
+#include "support/wait.h"
 
 namespace halcyra::images {
 namespace {
@@ -144,19 +144,25 @@ TEST(CacheShutdown, LoadStillRunningWhenTheApplicationEndsIsDropped) {
   }
 }
 
-// The application's end waits for its background jobs: the cache's global, which goes
-// before, stops the loads it started, and only then (a move inside the application keeps
-// them running).
-TEST(CacheShutdown, TheCacheStopsItsLoadsWhenItGoes) {
-  std::optional<Images> images(std::in_place);
-  const std::stop_token loads = images->loads.token();
-  Images moved = std::move(*images);
-  images.reset();
-  EXPECT_FALSE(loads.stop_requested());
-  images.emplace(std::move(moved));
-  EXPECT_FALSE(loads.stop_requested());
-  images.reset();
-  EXPECT_TRUE(loads.stop_requested());
+// A load whose server never answers ends with the application: its request is stopped,
+// not left to its 15 s time-out.
+TEST(CacheShutdown, ALoadWaitingForItsServerIsStoppedWhenTheApplicationEnds) {
+  http::global_init();
+  (void)QImageReader::supportedImageFormats();  // as above
+  test_support::TempDir cache;
+  test_support::ScopedEnv cache_home{"XDG_CACHE_HOME", cache.path().string()};
+  HttpServer server;
+  server.route("/never.png", Reply::no_answer());
+  for (const bool artwork : {true, false}) {
+    SCOPED_TRACE(artwork ? "artwork" : "logo");
+    {
+      gui::TestApp app;
+      EXPECT_FALSE(get(server.url("/never.png"), artwork, app.cx()));
+      app.run_ready();
+      ASSERT_TRUE(test_support::wait_until([&] { return server.open_connections() == 1; }, 5s));
+    }
+    EXPECT_TRUE(server.wait_until_idle(5s)) << "the request still waits";
+  }
 }
 
 TEST_F(Cache, LogoLoadsRunAtMostTheLanesWorkersAtOnceAndAllArrive) {

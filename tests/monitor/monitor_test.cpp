@@ -17,11 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 using station::STATIONS;
 
-// Answers probes from a script on the background threads; can hold them until released.
+// Answers probes from a script on the background threads; can hold them until released or
+// told to stop.
 class FakeProber {
  public:
   Prober prober() {
-    return [this](const std::string& url) { return answer(url); };
+    return
+        [this](const std::string& url, const std::stop_token& stop) { return answer(url, stop); };
   }
   void answer_with(std::string_view url, std::optional<std::string> title) {
     std::lock_guard lock(mutex_);
@@ -51,21 +53,32 @@ class FakeProber {
     std::ranges::sort(sorted);
     return sorted;
   }
+  // The held probes that were told to stop, sorted.
+  std::vector<std::string> stopped() const {
+    std::lock_guard lock(mutex_);
+    auto sorted = stopped_;
+    std::ranges::sort(sorted);
+    return sorted;
+  }
 
  private:
-  std::optional<std::string> answer(const std::string& url) {
+  std::optional<std::string> answer(const std::string& url, const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     calls_.push_back(url);
     changed_.notify_all();
-    changed_.wait(lock, [&] { return !held_; });
+    if (!changed_.wait(lock, stop, [&] { return !held_; })) {
+      stopped_.push_back(url);
+      return std::nullopt;
+    }
     auto found = answers_.find(url);
     return found == answers_.end() ? std::nullopt : found->second;
   }
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;
   std::map<std::string, std::optional<std::string>> answers_;
   std::vector<std::string> calls_;
+  std::vector<std::string> stopped_;
   bool held_ = false;
 };
 

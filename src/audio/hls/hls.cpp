@@ -16,16 +16,16 @@ bool is_hls_url(std::string_view url) {
 
 namespace hls {
 
-std::optional<std::string> fetch_stream_title(std::string_view url) {
+std::optional<std::string> fetch_stream_title(std::string_view url, http::StopFlag stop) {
   if (!http::is_url(url)) return std::nullopt;
   const http::Deadline deadline = std::chrono::steady_clock::now() + PROBE_DEADLINE;
-  const auto media = fetch_media_playlist(url, deadline);
+  const auto media = fetch_media_playlist(url, deadline, stop);
   if (!media) return std::nullopt;
   const MediaPlaylist playlist = MediaPlaylist::parse(media->text);
   if (playlist.segments.empty()) return std::nullopt;
   const auto segment_url = http::resolve_url(media->url, playlist.segments.back());
   if (!segment_url) return std::nullopt;
-  const auto segment = fetch_bytes(*segment_url, deadline);
+  const auto segment = fetch_bytes(*segment_url, deadline, stop);
   if (!segment) return std::nullopt;
 
   if (!is_transport_stream(*segment)) {

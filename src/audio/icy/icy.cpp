@@ -67,10 +67,10 @@ std::optional<std::string> parse_stream_title(std::span<const std::byte> block) 
   return std::string(trimmed);
 }
 
-std::optional<std::string> fetch_stream_title(const std::string& url) {
+std::optional<std::string> fetch_stream_title(const std::string& url, http::StopFlag stop) {
   constexpr int BLOCKS = 3;
-  auto response = http::client::CLIENT->get(url, {{"Icy-MetaData", "1"}},
-                                            std::chrono::steady_clock::now() + PROBE_DEADLINE);
+  auto response = http::client::CLIENT->get(
+      url, {{"Icy-MetaData", "1"}}, std::chrono::steady_clock::now() + PROBE_DEADLINE, stop);
   if (!response || !response->error_for_status()) return std::nullopt;
   const auto interval = metaint(*response);
   if (!interval) return std::nullopt;

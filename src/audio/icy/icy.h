@@ -16,6 +16,7 @@
 #include "audio/reader.h"
 #include "audio/title.h"
 #include "error/error.h"
+#include "http/http.h"
 
 namespace halcyra::http {
 class Response;
@@ -79,7 +80,8 @@ class IcyReader {
 };
 
 // The station's current title, read from at most three metadata blocks of a fresh request.
-// Blocking (never on the main thread), at most PROBE_DEADLINE; every failure gives none.
-std::optional<std::string> fetch_stream_title(const std::string& url);
+// Blocking (never on the main thread), at most PROBE_DEADLINE and ending soon after `stop` is
+// set; every failure gives none.
+std::optional<std::string> fetch_stream_title(const std::string& url, http::StopFlag stop = {});
 
 }  // namespace halcyra::audio::icy

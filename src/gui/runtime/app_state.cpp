@@ -23,6 +23,8 @@ AppState::~AppState() {
 void AppState::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  // Background jobs end their blocking work while the rest goes.
+  background_->stop();
   // Entities go first, with the tasks and subscriptions they own; then the globals; then
   // the tasks nothing owns. Each may let go of the others, so repeat until all are gone.
   flushing_ = true;

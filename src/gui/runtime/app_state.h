@@ -77,7 +77,8 @@ class AppState : public std::enable_shared_from_this<AppState> {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  // Destroys entities, globals and tasks, then waits for the background threads.
+  // Tells the background jobs to stop, destroys entities, globals and tasks, then waits a
+  // moment for the background threads (BackgroundExecutor::DROP_WAIT).
   void shutdown();
 
   // Updates: effects are delivered when the outermost one ends.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -45,30 +46,47 @@ class TimerAwait {
   TimerId id_ = 0;
 };
 
+// The value type of a background job, which may take a stop token.
+template <typename F>
+using JobResult = typename std::conditional_t<std::is_invocable_v<F&, std::stop_token>,
+                                              std::invoke_result<F&, std::stop_token>,
+                                              std::invoke_result<F&>>::type;
+
 // `co_await cx.background().run(f)`: runs `f` on a background thread and resumes on the
 // main thread with its value. Destroyed while waiting (the task was cancelled): a job not
-// yet started is skipped, a running one finishes and its value is dropped.
+// yet started is skipped, a running one is told to stop through its token and its value is
+// dropped. The token is also stopped when the executor stops. A job that throws, or that the
+// executor drops unstarted, cancels the task.
 template <typename R>
 class BackgroundRun {
  public:
-  BackgroundRun(BackgroundExecutor& pool, std::move_only_function<R()> job, Lane lane)
+  using Job = std::move_only_function<R(std::stop_token)>;
+  BackgroundRun(BackgroundExecutor& pool, Job job, Lane lane)
       : pool_(&pool), job_(std::move(job)), lane_(lane) {}
   BackgroundRun(BackgroundRun&&) noexcept = default;
   BackgroundRun& operator=(BackgroundRun&&) = delete;
   ~BackgroundRun() {
-    if (slot_) slot_->dropped.store(true);
+    if (!slot_) return;
+    slot_->dropped.store(true);
+    slot_->stop.request_stop();
   }
   bool await_ready() const { return false; }
   template <typename P>
   void await_suspend(std::coroutine_handle<P> frame) {
     slot_ = std::make_shared<Slot>();
     pool_->submit(
-        [slot = slot_, job = std::move(job_), waker = frame.promise().waker(frame)]() mutable {
-          if (slot->dropped.load()) return;
+        [slot = slot_, job = std::move(job_), pool_stop = pool_->stop_token(),
+         waker = WakeOrCancel(frame.promise().waker(frame))]() mutable {
+          if (slot->dropped.load()) {
+            waker.forget();
+            return;
+          }
+          const std::stop_callback stop_with_pool(pool_stop,
+                                                  [&slot] { slot->stop.request_stop(); });
           if constexpr (std::is_void_v<R>) {
-            job();
+            job(slot->stop.get_token());
           } else {
-            slot->value.emplace(job());
+            slot->value.emplace(job(slot->stop.get_token()));
           }
           waker.wake();
         },
@@ -82,10 +100,11 @@ class BackgroundRun {
   struct Empty {};
   struct Slot {
     std::atomic<bool> dropped{false};
+    std::stop_source stop;
     std::optional<std::conditional_t<std::is_void_v<R>, Empty, R>> value;
   };
   BackgroundExecutor* pool_;
-  std::move_only_function<R()> job_;
+  Job job_;
   Lane lane_;
   std::shared_ptr<Slot> slot_;
 };
@@ -99,17 +118,22 @@ class Background {
  public:
   explicit Background(detail::AppState& state) : state_(&state) {}
 
-  // Awaitable inside a task: runs `job()` on a thread of `lane` (see `Lane`), resumes with
-  // its value.
+  // Awaitable inside a task: runs `job` on a thread of `lane` (see `Lane`), resumes with
+  // its value. `job` may take a std::stop_token (see `detail::BackgroundRun`).
   template <typename F>
   auto run(F job, Lane lane = GENERAL_LANE) {
-    return detail::BackgroundRun<std::invoke_result_t<F&>>(state_->background(), std::move(job),
-                                                           lane);
+    using Run = detail::BackgroundRun<detail::JobResult<F>>;
+    if constexpr (std::is_invocable_v<F&, std::stop_token>)
+      return Run(state_->background(), std::move(job), lane);
+    else
+      return Run(
+          state_->background(), [job = std::move(job)](std::stop_token) mutable { return job(); },
+          lane);
   }
 
-  // A task of its own that runs `job()` on a thread of `lane`: store it, await it or detach it.
+  // A task of its own that runs `job` on a thread of `lane`: store it, await it or detach it.
   template <typename F>
-  Task<std::invoke_result_t<F&>> spawn(F job, Lane lane = GENERAL_LANE);
+  Task<detail::JobResult<F>> spawn(F job, Lane lane = GENERAL_LANE);
 
   // Jobs queued or running, the threads of the executor, and the most jobs that ran at once
   // in a lane.
@@ -487,8 +511,8 @@ Task<T> AppContext::spawn(Task<T> task) {
 }
 
 template <typename F>
-Task<std::invoke_result_t<F&>> Background::spawn(F job, Lane lane) {
-  auto run = [](Background background, F job, Lane lane) -> Task<std::invoke_result_t<F&>> {
+Task<detail::JobResult<F>> Background::spawn(F job, Lane lane) {
+  auto run = [](Background background, F job, Lane lane) -> Task<detail::JobResult<F>> {
     co_return co_await background.run(std::move(job), lane);
   };
   return AppContext(*state_).spawn(run(*this, std::move(job), lane));

@@ -4,17 +4,15 @@
 // bounded lanes of threads. A job waits only behind jobs of its own lane, so blocking work
 // of one kind (many logo downloads) never holds up another (a song lookup).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <list>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <stop_token>
 #include <string_view>
-#include <thread>
 
 namespace halcyra::gui {
 
@@ -65,16 +63,29 @@ class BackgroundExecutor {
  public:
   using Job = std::move_only_function<void()>;
 
-  // `job_done` runs on the worker after each job has finished and been destroyed.
+  // How long the drop waits for the jobs still running once they were told to stop.
+  static constexpr std::chrono::milliseconds DROP_WAIT{300};
+
+  // `job_done` runs on the worker after each job has finished and been destroyed; it may
+  // run after the executor is gone (see the drop).
   explicit BackgroundExecutor(std::function<void()> job_done = {});
-  // Drops the jobs not yet started and waits for the running ones to finish.
+  // Stops (see `stop`) and waits up to DROP_WAIT for the running jobs. A job still running
+  // then is left to end on its own thread, which owns the executor's state it uses: the job
+  // must own (or hold shares of) everything it touches.
   ~BackgroundExecutor();
   BackgroundExecutor(const BackgroundExecutor&) = delete;
   BackgroundExecutor& operator=(const BackgroundExecutor&) = delete;
 
+  // Any thread. Tells the running jobs to stop (`stop_token`), drops the jobs not yet
+  // started and every later submission.
+  void stop();
+  // Stopped by `stop` and by the drop; a job watches it to end its blocking work early.
+  std::stop_token stop_token() const;
+
   // Any thread. Starts a worker of the lane when none is idle and the lane has fewer than
   // its `workers`; otherwise the job waits in the lane's queue. Workers leave after being
-  // idle for a while, so threads never outnumber the sum of the lanes' workers.
+  // idle for a while, so threads never outnumber the sum of the lanes' workers. A job that
+  // throws is logged and dropped.
   void submit(Job job, const Lane& lane = GENERAL_LANE);
 
   // Jobs queued or running, in every lane.
@@ -85,28 +96,8 @@ class BackgroundExecutor {
   std::size_t most_running(std::string_view lane) const;
 
  private:
-  struct Queue {
-    std::size_t workers = 0;
-    std::deque<Job> jobs;
-    std::condition_variable work;
-    std::size_t live = 0;
-    std::size_t idle = 0;
-    std::size_t running = 0;
-    std::size_t most_running = 0;
-  };
-  struct Worker {
-    std::thread thread;
-    bool finished = false;
-  };
-  void run(Worker* self, Queue* queue);
-  void reap_locked(std::list<Worker>& out);
-
-  std::function<void()> job_done_;
-  mutable std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<Queue>, std::less<>> queues_;
-  std::list<Worker> workers_;
-  std::size_t live_ = 0;
-  bool stopping_ = false;
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace halcyra::gui

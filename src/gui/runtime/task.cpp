@@ -14,6 +14,14 @@ void Waker::wake() const {
   });
 }
 
+void Waker::cancel() const {
+  auto queue = queue_.lock();
+  if (!queue) return;
+  queue->post([core = core_] {
+    if (auto task = core.lock()) task->abandon();
+  });
+}
+
 Waker PromiseCore::waker(std::coroutine_handle<> frame) const {
   return owner->waker(frame);
 }
@@ -80,6 +88,12 @@ void TaskCore::resume(std::coroutine_handle<> frame) {
 void TaskCore::cancel() {
   cancelled_ = true;
   if (!running_) destroy_frame();
+}
+
+void TaskCore::abandon() {
+  if (finished_ || cancelled_) return;
+  cancel();
+  if (detached_ && registry_) registry_->release(this);
 }
 
 void TaskCore::detach() {

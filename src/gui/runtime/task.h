@@ -40,11 +40,33 @@ class Waker {
         std::weak_ptr<ForegroundQueue> queue)
       : core_(std::move(core)), frame_(frame), queue_(std::move(queue)) {}
   void wake() const;
+  // Cancels the task on the main thread instead: what it waits for will never come.
+  void cancel() const;
 
  private:
   std::weak_ptr<TaskCore> core_;
   std::coroutine_handle<> frame_;
   std::weak_ptr<ForegroundQueue> queue_;
+};
+
+// Wakes its task once, or cancels it when destroyed unwoken: work dropped before its end
+// (it threw, or its executor stopped) never leaves the task waiting for good.
+class WakeOrCancel {
+ public:
+  explicit WakeOrCancel(Waker waker) : waker_(std::move(waker)) {}
+  WakeOrCancel(WakeOrCancel&& other) noexcept : waker_(std::exchange(other.waker_, std::nullopt)) {}
+  WakeOrCancel& operator=(WakeOrCancel&&) = delete;
+  ~WakeOrCancel() {
+    if (waker_) waker_->cancel();
+  }
+  void wake() {
+    if (auto waker = std::exchange(waker_, std::nullopt)) waker->wake();
+  }
+  // Neither wakes nor cancels: the task has gone already.
+  void forget() { waker_.reset(); }
+
+ private:
+  std::optional<Waker> waker_;
 };
 
 // What every task coroutine's promise knows: the task that schedules it and, when it runs
@@ -89,6 +111,8 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   // Runs this task's coroutine (or its inline child `frame`) until it next suspends.
   void resume(std::coroutine_handle<> frame);
   void cancel();
+  // Cancels the task from outside (what it awaits is gone), letting go of it if detached.
+  void abandon();
   void detach();
   // Binds the not yet started coroutine to run inline under `parent`'s owner.
   std::coroutine_handle<> start_inline(const PromiseCore& parent,

@@ -8,7 +8,6 @@
 #include "gui/desktop/open_url.h"
 #include "gui/elements/div.h"
 #include "gui/elements/image.h"
-#include "gui/runtime/stop_on_drop.h"
 #include "images/images.h"
 #include "platform/desktop.h"
 #include "settings/settings.h"
@@ -29,11 +28,6 @@ constexpr float ENTRANCE_RISE = 12;
 constexpr float ENTRANCES_END_SECONDS = 0.81f;
 constexpr float ARTWORK_FADE_SECONDS = 0.4f;
 constexpr float GLOW_BOX_OPACITY = 0.35f;
-
-// An application global: the end of the application stops the running song lookups.
-struct SongLookups {
-  gui::StopOnDrop stop;
-};
 
 // Slides `element` up from 12 below and fades it in, `delay` seconds after the title change.
 gui::Div enter(gui::Div element, float delay, std::optional<gui::TimePoint> changed_at,
@@ -154,10 +148,10 @@ void NowPlaying::title_changed(gui::Context<NowPlaying>& cx) {
 
   lookup.reset();
   if (!t.empty()) {
-    const std::stop_token stop = cx.default_global<SongLookups>().stop.token();
-    lookup = cx.spawn([t, base = itunes_base_, stop](gui::WeakEntity<NowPlaying> self,
-                                                     gui::AppContext acx) -> gui::Task<void> {
-      auto job = [t, base, stop] { return song_info::lookup(t, base, stop); };
+    // Dropping the task (a newer title) or the application's end stops its request.
+    lookup = cx.spawn([t, base = itunes_base_](gui::WeakEntity<NowPlaying> self,
+                                               gui::AppContext acx) -> gui::Task<void> {
+      auto job = [t, base](std::stop_token stop) { return song_info::lookup(t, base, stop); };
       SongInfo answer = co_await acx.background().run(std::move(job));
       self.update(acx, [&](NowPlaying& v, gui::Context<NowPlaying>& vcx) {
         if (v.title != t) return;

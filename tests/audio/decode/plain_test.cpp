@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "audio/icy_body.h"
-#include "audio/log_capture.h"
 #include "audio/pcm_collector.h"
 #include "audio/sentence.h"
 #include "audio/stream.h"
 #include "http/http.h"
 #include "support/http_server.h"
+#include "support/log_capture.h"
 #include "support/tone_media.h"
 
 namespace halcyra::audio::decode {
@@ -185,7 +185,7 @@ TEST(PlainRoad, AConnectionThatNobodyAnswersIsAConnectError) {
 }
 
 TEST(PlainRoad, ThePlayingRecordNamesTheAddressAsGiven) {
-  testing::LogCapture capture("halcyra::audio");
+  test_support::LogCapture capture("halcyra::audio");
   const std::string wav = test_support::ffmpeg_tone(tf::WAV, {0.2});
   HttpServer server;
   server.route("/given", Reply::redirect("/final.wav"));

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "audio/byte_helpers.h"
-#include "audio/log_capture.h"
 #include "audio/media/repeat_filter.h"
 #include "logging/logging.h"
 #include "support/http_server.h"
+#include "support/log_capture.h"
 #include "support/tone_media.h"
 
 namespace halcyra::audio::media {
@@ -223,7 +223,7 @@ TEST(MediaLayer, DamagedFramesAreReportedAsDecodeErrorsAndDecodingGoesOn) {
 }
 
 TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
-  audio::testing::LogCapture capture("halcyra::audio::media");
+  test_support::LogCapture capture("halcyra::audio::media");
 
   ::testing::internal::CaptureStderr();
   std::string flac = test_support::ffmpeg_tone(tf::FLAC, {1.0});
@@ -249,7 +249,7 @@ TEST(MediaLayer, FfmpegLogLinesGoToTheMediaTargetAndNotToStandardError) {
 // ICY metadata that reaches the decoder (a station that sends it unasked) makes the same
 // complaint at every block: it is logged once, then counted.
 TEST(MediaLayer, ARepeatedDecoderComplaintIsLoggedOnceAndCounted) {
-  audio::testing::LogCapture capture("halcyra::audio::media");
+  test_support::LogCapture capture("halcyra::audio::media");
 
   const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {20.0});
   std::string block(1 + 48, '\0');

@@ -7,10 +7,13 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "gui/testing/app/test_app.h"
+#include "support/log_capture.h"
 
 namespace halcyra::gui {
 namespace {
@@ -131,6 +134,120 @@ TEST(Background, SpawnedJobCanBeDetached) {
   app.cx().background().spawn([&] { ++ran; }).detach();
   app.run_until_parked();
   EXPECT_EQ(ran, 1);
+}
+
+// Waits until `stop` is asked to stop, for at most 10 s; true when it was.
+bool wait_for_stop(const std::stop_token& stop) {
+  std::mutex mutex;
+  std::condition_variable_any never;
+  std::unique_lock lock(mutex);
+  return !never.wait_for(lock, stop, 10s, [] { return false; });
+}
+
+// A job told to stop by its task's end ends at once; a job behind it in the lane, whose
+// task went while it waited, never runs.
+TEST(Background, DroppingTheTaskStopsItsRunningJobAndSkipsItsQueuedOne) {
+  TestApp app;
+  constexpr Lane ONE{"one", 1};
+  std::promise<void> started;
+  std::atomic<bool> stopped = false;
+  std::atomic<bool> queued_ran = false;
+  auto running = app.cx().background().spawn(
+      [&](std::stop_token stop) {
+        started.set_value();
+        stopped = wait_for_stop(stop);
+      },
+      ONE);
+  auto queued = app.cx().background().spawn([&] { queued_ran = true; }, ONE);
+  app.run_ready();
+  started.get_future().wait();
+  queued = {};
+  running = {};
+  app.run_until_parked();
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(queued_ran);
+}
+
+// The application's end tells every running job to stop, drops the queued ones, and waits
+// only a moment for a job that does not stop: that one ends later on its own thread, with
+// what it owns.
+TEST(Background, TheApplicationsEndStopsItsJobsAndDoesNotWaitForOneThatKeepsRunning) {
+  std::atomic<bool> told = false;
+  std::atomic<bool> queued_ran = false;
+  auto stubborn_release = std::make_shared<std::promise<void>>();
+  auto stubborn_ended = std::make_shared<std::promise<void>>();
+  auto ended = stubborn_ended->get_future();
+  std::chrono::steady_clock::duration took{};
+  {
+    TestApp app;
+    constexpr Lane ONE{"one", 1};
+    std::promise<void> both_started;
+    auto count = std::make_shared<std::atomic<int>>(0);
+    auto started = [&, count] {
+      if (++*count == 2) both_started.set_value();
+    };
+    app.cx()
+        .background()
+        .spawn([&, started](std::stop_token stop) {
+          started();
+          told = wait_for_stop(stop);
+        })
+        .detach();
+    app.cx()
+        .background()
+        .spawn(
+            [started, gate = stubborn_release->get_future().share(), stubborn_ended] {
+              started();
+              gate.wait();  // heeds no stop
+              stubborn_ended->set_value();
+            },
+            ONE)
+        .detach();
+    app.cx().background().spawn([&] { queued_ran = true; }, ONE).detach();
+    app.run_ready();
+    both_started.get_future().wait();
+    const auto ending = std::chrono::steady_clock::now();
+    app.cx().state().shutdown();
+    took = std::chrono::steady_clock::now() - ending;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(queued_ran);
+  EXPECT_GE(took, BackgroundExecutor::DROP_WAIT);
+  EXPECT_LT(took, BackgroundExecutor::DROP_WAIT + 2s);
+  EXPECT_EQ(ended.wait_for(0s), std::future_status::timeout);
+  stubborn_release->set_value();
+  EXPECT_EQ(ended.wait_for(10s), std::future_status::ready);
+}
+
+// A job that throws is logged and dropped: the task that awaited it is cancelled (its frame
+// goes, detached or not) and the lane goes on with its next job.
+TEST(Background, AJobThatThrowsIsLoggedAndDroppedAndItsTaskCancelled) {
+  test_support::LogCapture log("halcyra::gui");
+  TestApp app;
+  constexpr Lane ONE{"one", 1};
+  // Held by each task's frame: expired once the frame went.
+  auto owned_frame = std::make_shared<int>();
+  auto detached_frame = std::make_shared<int>();
+  const std::weak_ptr<int> owned_gone = owned_frame, detached_gone = detached_frame;
+  bool continued = false;
+  auto throwing = [](AppContext cx, std::shared_ptr<int>, bool& continued) -> Task<void> {
+    auto job = []() -> int { throw std::bad_alloc(); };
+    co_await cx.background().run(std::move(job), ONE);
+    continued = true;
+  };
+  auto owned = app.cx().spawn(throwing(app.cx(), std::move(owned_frame), continued));
+  app.cx().spawn(throwing(app.cx(), std::move(detached_frame), continued)).detach();
+  std::atomic<bool> next_ran = false;
+  auto next = app.cx().background().spawn([&] { next_ran = true; }, ONE);
+  app.run_until_parked();
+  EXPECT_TRUE(next_ran);
+  EXPECT_FALSE(continued);
+  EXPECT_TRUE(owned_gone.expired());
+  EXPECT_TRUE(detached_gone.expired());
+  EXPECT_FALSE(owned.finished());
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "a background job failed: std::bad_alloc\n");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 class ScriptedProber {
  public:
   monitor::Prober prober() {
-    return [this](const std::string& url) { return answer(url); };
+    return [this](const std::string& url, const std::stop_token&) { return answer(url); };
   }
   void answer_with(std::string_view url, std::optional<std::string> title) {
     std::lock_guard lock(mutex_);

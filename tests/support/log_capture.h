@@ -1,6 +1,7 @@
 #pragma once
-// Takes a logger's records while it lives, at debug level, each as its message alone; the
-// logger's sinks and level come back afterwards.
+// Takes a logger's records while it lives, at debug level, each as spdlog's `pattern`
+// formats it (the message alone by default, "%l %v" adds the level); the logger's sinks and
+// level come back afterwards.
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -11,16 +12,17 @@
 
 #include "logging/logging.h"
 
-namespace halcyra::audio::testing {
+namespace halcyra::test_support {
 
 class LogCapture {
  public:
-  explicit LogCapture(std::string_view target, std::size_t keep = 1000)
+  explicit LogCapture(std::string_view target, const std::string& pattern = "%v",
+                      std::size_t keep = 1000)
       : logger_(logging::get(target)),
         capture_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(keep)),
         sinks_(logger_->sinks()),
         level_(logger_->level()) {
-    capture_->set_pattern("%v");
+    capture_->set_pattern(pattern);
     logger_->sinks() = {capture_};
     logger_->set_level(spdlog::level::debug);
   }
@@ -43,4 +45,4 @@ class LogCapture {
   spdlog::level::level_enum level_;
 };
 
-}  // namespace halcyra::audio::testing
+}  // namespace halcyra::test_support
