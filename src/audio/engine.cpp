@@ -142,8 +142,9 @@ Started Engine::play(const std::string& url) {
   auto opened = [id, url, stop_flag, status, output, events = events_,
                  alive = streams_.alive](Result<std::unique_ptr<output::Device>> device) mutable {
     if (!device) {
-      if (!stop_flag->load())
-        events.send({id, Event::no_output("No audio output: " + device.error().full())});
+      const std::string message = "No audio output: " + device.error().full();
+      logging::logger<"halcyra::audio">().warn("{}", message);
+      if (!stop_flag->load()) events.send({id, Event::no_output(message)});
       return;
     }
     // The device starts once the source has prebuffered: each chunk may be the one.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "support/audio_server.h"
 #include "support/http_server.h"
+#include "support/log_capture.h"
 #include "support/private_network.h"
 #include "support/sanitizers.h"
 #include "support/scoped_env.h"
@@ -92,6 +94,7 @@ TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFir
   const std::size_t requests = server_.requests().size();
   {
     test_support::NoAudioDevice no_device;
+    test_support::LogCapture log("halcyra::audio", "%l %v");
     const Started failed = engine.play(server_.url("/live"));
     EXPECT_EQ(failed.id, 3u);
     auto [status, item] = rx.recv_for(10s);
@@ -99,6 +102,10 @@ TEST_F(EngineTest, SessionIdsCountSuccessfulStartsAndAStartStopsTheOldSessionFir
     EXPECT_EQ(item->first, 3u);
     EXPECT_EQ(item->second.kind, Event::Kind::NoOutput);
     EXPECT_TRUE(item->second.text.starts_with("No audio output: ")) << item->second.text;
+    // Logged as a warning, as stream failures are.
+    const std::vector<std::string> logged = log.lines();
+    EXPECT_NE(std::ranges::find(logged, "warning " + item->second.text + "\n"), logged.end())
+        << logged.size() << " records";
   }
   EXPECT_FALSE(second.status->active.load());
   EXPECT_EQ(server_.requests().size(), requests) << "a session without output fetched";

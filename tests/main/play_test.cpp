@@ -189,6 +189,28 @@ TEST(PlayMode, StartProblemsGoToStandardErrorWithAFailureStatus) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// The sound server stopped while the run plays, as `kill -STOP` does: the run still ends at
+// its time, and the output's close, which the server never answers, does not hold the exit.
+TEST(PlayMode, ARunEndsOnTimeWhileTheSoundServerIsStopped) {
+  HttpServer server;
+  server.route("/tone.wav", Reply::ok(test_support::ffmpeg_tone(tf::WAV, {30.0})));
+  test_support::PausableAudioServer sound;
+  const auto start = std::chrono::steady_clock::now();
+  bool paused = false;
+  const ProcessResult run = test_support::run_process(
+      {HALCYRA_BINARY, "--play", server.url("/tone.wav"), "3"}, sound.env(), 30s, [&](pid_t) {
+        // Well after the audio started, while the run still has time left.
+        if (paused || std::chrono::steady_clock::now() - start < 1500ms || !sound.playing()) return;
+        sound.pause();
+        paused = true;
+      });
+  ASSERT_TRUE(paused) << describe(run);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  ASSERT_FALSE(run.lines.empty()) << describe(run);
+  EXPECT_EQ(run.lines.back().text, "playing: true") << describe(run);
+  EXPECT_LT(run.took - run.lines.back().at, 1s) << describe(run);
+}
+
 // With the default run time instead the five seconds of tone would play and end.
 TEST(PlayMode, ARunTimeOfZeroReportsAtOnce) {
   HttpServer server;

@@ -235,6 +235,49 @@ SilentAudioServer::~SilentAudioServer() {
   ::close(fd_);
 }
 
+PausableAudioServer::PausableAudioServer() {
+  const std::string runtime = "PULSE_RUNTIME_PATH=" + dir_.path().string();
+  const std::string state = "PULSE_STATE_PATH=" + dir_.path().string();
+  pid_ = start_child({"env", runtime, state, "pulseaudio", "--daemonize=no", "-n",
+                      "--exit-idle-time=-1", "--use-pid-file=no", "--enable-memfd=no",
+                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+                          (dir_.path() / "native").string(),
+                      std::string("--load=module-null-sink norewinds=1 sink_name=") + SINK},
+                     dir_.path() / "pulseaudio.log");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (run_process({"pactl", "--server", address(), "info"}, {}, std::chrono::seconds(5))
+             .exit_status != 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      const std::string log = read_file(dir_.path() / "pulseaudio.log");
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      throw std::runtime_error("the pausable audio server did not start: " + log);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+PausableAudioServer::~PausableAudioServer() {
+  kill(pid_, SIGCONT);
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool PausableAudioServer::playing() const {
+  const ProcessResult listed =
+      run_process({"pactl", "--server", address(), "list", "short", "sink-inputs"}, {},
+                  std::chrono::seconds(5));
+  return listed.exit_status == 0 && !listed.lines.empty();
+}
+
+void PausableAudioServer::pause() {
+  kill(pid_, SIGSTOP);
+}
+
+void PausableAudioServer::resume() {
+  kill(pid_, SIGCONT);
+}
+
 double rms(std::span<const float> samples) {
   if (samples.empty()) return 0;
   double sum = 0;

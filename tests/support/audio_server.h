@@ -134,6 +134,35 @@ class SilentAudioServer {
   int fd_ = -1;
 };
 
+// A sound server of the test's own that it can stop and let go on, as `kill -STOP` and
+// `kill -CONT` do: a real PulseAudio with one null sink, on a socket in a private folder.
+// A process plays into it when `env()` is in its environment.
+class PausableAudioServer {
+ public:
+  static constexpr char SINK[] = "halcyra_pausable";
+
+  PausableAudioServer();   // returns once it answers; throws std::runtime_error
+  ~PausableAudioServer();  // lets it go on, then ends it
+  PausableAudioServer(const PausableAudioServer&) = delete;
+  PausableAudioServer& operator=(const PausableAudioServer&) = delete;
+
+  // "unix:<socket>", for PULSE_SERVER.
+  std::string address() const { return "unix:" + (dir_.path() / "native").string(); }
+  // PULSE_SERVER and PULSE_SINK for a child process's environment.
+  std::vector<std::string> env() const {
+    return {"PULSE_SERVER=" + address(), std::string("PULSE_SINK=") + SINK};
+  }
+  // Whether a client has a playback stream open on it now.
+  bool playing() const;
+
+  void pause();
+  void resume();
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+};
+
 // Root mean square of the samples; 0 for none.
 double rms(std::span<const float> samples);
 // Index of the first sample louder than `threshold` and one past the last; none if none is.

@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/output/mixer.h"
 #include "audio/output/output.h"
@@ -37,10 +38,17 @@ std::mutex pa_mutex;
 bool pa_initialized = false;
 int pa_open_devices = 0;
 
-// Devices handed to a `DeviceCloser` and not closed yet.
-std::mutex closing_mutex;
-std::condition_variable closing_done;
-int closing_devices = 0;
+// Devices handed to a `DeviceCloser` and not closed yet. Never destroyed: a close left to
+// end on its own thread may still be under way when the process ends.
+struct Closing {
+  std::mutex mutex;
+  std::condition_variable done;
+  int devices = 0;
+};
+Closing& closing() {
+  static Closing* const state = new Closing;
+  return *state;
+}
 
 std::string describe(PaError error) {
   std::string text = Pa_GetErrorText(error);
@@ -169,9 +177,10 @@ Result<Opened> open_and_count() {
 
 // Waits until no device is being closed; false when none was.
 bool wait_until_closed() {
-  std::unique_lock lock(closing_mutex);
-  if (closing_devices == 0) return false;
-  closing_done.wait(lock, [] { return closing_devices == 0; });
+  Closing& c = closing();
+  std::unique_lock lock(c.mutex);
+  if (c.devices == 0) return false;
+  c.done.wait(lock, [&] { return c.devices == 0; });
   return true;
 }
 
@@ -210,61 +219,89 @@ std::uint16_t Device::channels() const {
   return stream_->mixer->channels();
 }
 
-DeviceCloser::DeviceCloser() {
-  worker_ = std::thread([this] {
+namespace {
+
+// What the closer's and the opener's worker threads share with their owner.
+struct WorkerState {
+  std::mutex mutex;
+  std::condition_variable wake;   // work came, or the owner is ending
+  std::condition_variable ended;  // the worker is done
+  bool ending = false;
+  bool done = false;
+
+  // The worker's last step; caller holds `mutex`.
+  void finish() {
+    done = true;
+    ended.notify_all();
+  }
+};
+
+// Tells the worker to end and waits for it up to SOUND_SERVER_WAIT; one still busy then (a
+// sound server that does not answer) is left to end on its own, with the state it shares.
+void end_worker(std::thread& worker, WorkerState& state) {
+  std::unique_lock lock(state.mutex);
+  state.ending = true;
+  state.wake.notify_one();
+  const bool done = state.ended.wait_for(lock, SOUND_SERVER_WAIT, [&] { return state.done; });
+  lock.unlock();
+  if (done)
+    worker.join();
+  else
+    worker.detach();
+}
+
+}  // namespace
+
+struct DeviceCloser::State : WorkerState {
+  std::vector<std::unique_ptr<Device>> pending;
+};
+
+DeviceCloser::DeviceCloser() : state_(std::make_shared<State>()) {
+  worker_ = std::thread([state = state_] {
     pthread_setname_np(pthread_self(), "halcyra-close");
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(state->mutex);
     for (;;) {
-      wake_.wait(lock, [this] { return ending_ || !pending_.empty(); });
-      if (pending_.empty()) return;
-      std::vector<std::unique_ptr<Device>> devices = std::move(pending_);
-      pending_.clear();
+      state->wake.wait(lock, [&] { return state->ending || !state->pending.empty(); });
+      if (state->pending.empty()) break;
+      std::vector<std::unique_ptr<Device>> devices = std::move(state->pending);
+      state->pending.clear();
       lock.unlock();
       const auto count = static_cast<int>(devices.size());
       devices.clear();
       {
-        std::lock_guard closing(closing_mutex);
-        closing_devices -= count;
+        std::lock_guard counted(closing().mutex);
+        closing().devices -= count;
       }
-      closing_done.notify_all();
+      closing().done.notify_all();
       lock.lock();
     }
+    state->finish();
   });
 }
 
 DeviceCloser::~DeviceCloser() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
+  end_worker(worker_, *state_);
 }
 
 void DeviceCloser::close(std::unique_ptr<Device> device) {
   if (!device) return;
   {
-    std::lock_guard closing(closing_mutex);
-    ++closing_devices;
+    std::lock_guard counted(closing().mutex);
+    ++closing().devices;
   }
   {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(device));
+    std::lock_guard lock(state_->mutex);
+    state_->pending.push_back(std::move(device));
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
-struct DeviceOpener::State {
+struct DeviceOpener::State : WorkerState {
   struct Request {
     std::function<bool()> wanted;
     Opened opened;
   };
-  std::mutex mutex;
-  std::condition_variable wake;   // a request came, or the owner is ending
-  std::condition_variable ended;  // the worker is done
   std::deque<Request> pending;
-  bool ending = false;
-  bool done = false;
 };
 
 DeviceOpener::DeviceOpener() : state_(std::make_shared<State>()) {
@@ -281,23 +318,17 @@ DeviceOpener::DeviceOpener() : state_(std::make_shared<State>()) {
       request = {};  // what the request holds goes before the owner hears of the end
       lock.lock();
     }
-    state->done = true;
-    state->ended.notify_all();
+    state->finish();
   });
 }
 
 DeviceOpener::~DeviceOpener() {
   std::deque<State::Request> dropped;
-  std::unique_lock lock(state_->mutex);
-  state_->ending = true;
-  dropped.swap(state_->pending);
-  state_->wake.notify_one();
-  const bool done = state_->ended.wait_for(lock, OPEN_WAIT, [this] { return state_->done; });
-  lock.unlock();
-  if (done)
-    worker_.join();
-  else
-    worker_.detach();
+  {
+    std::lock_guard lock(state_->mutex);
+    dropped.swap(state_->pending);
+  }
+  end_worker(worker_, *state_);
 }
 
 void DeviceOpener::open(std::function<bool()> wanted, Opened opened) {

@@ -7,14 +7,11 @@
 // rather than with silence.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "error/error.h"
 #include "sync/signal.h"
@@ -111,12 +108,16 @@ class Device {
   std::unique_ptr<Stream> stream_;
 };
 
+// How long dropping a `DeviceCloser` or a `DeviceOpener` waits for the sound server.
+inline constexpr std::chrono::milliseconds SOUND_SERVER_WAIT{500};
+
 // Closes devices on a thread of its own, one after another, so that their owner does not
 // wait for the sound server; the device falls silent as soon as the thread gets to it.
-// Destroying the closer waits until every device handed to it is closed.
 class DeviceCloser {
  public:
   DeviceCloser();
+  // Waits until every device handed to it is closed, up to SOUND_SERVER_WAIT: closes that
+  // take longer (a sound server that does not answer) are left to end on their own thread.
   ~DeviceCloser();
   DeviceCloser(const DeviceCloser&) = delete;
   DeviceCloser& operator=(const DeviceCloser&) = delete;
@@ -124,10 +125,8 @@ class DeviceCloser {
   void close(std::unique_ptr<Device> device);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::unique_ptr<Device>> pending_;
-  bool ending_ = false;
+  struct State;
+  std::shared_ptr<State> state_;
   std::thread worker_;
 };
 
@@ -139,14 +138,12 @@ class DeviceOpener {
   using Opened = std::move_only_function<void(Result<std::unique_ptr<Device>>)>;
 
   DeviceOpener();
-  // Drops the requests not begun and waits for the open under way, up to OPEN_WAIT: one
-  // that takes longer (a sound server that does not answer) is left to end on its own
+  // Drops the requests not begun and waits for the open under way, up to SOUND_SERVER_WAIT:
+  // one that takes longer (a sound server that does not answer) is left to end on its own
   // thread, with its request, which must then own everything it uses.
   ~DeviceOpener();
   DeviceOpener(const DeviceOpener&) = delete;
   DeviceOpener& operator=(const DeviceOpener&) = delete;
-
-  static constexpr std::chrono::seconds OPEN_WAIT{1};
 
   // Queues an open. `wanted` is asked on the opener's thread just before it opens: a
   // request no longer wanted is dropped unopened and `opened` is not called.

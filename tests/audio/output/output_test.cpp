@@ -330,6 +330,33 @@ TEST(Output, TheCloserSilencesADeviceAndWaitsForItsCloseWhenDestroyed) {
   EXPECT_GT(static_cast<double>(left.size() - range->second) / AudioSink::RATE, 0.3);
 }
 
+// A sound server stopped while a device plays holds its close for good: dropping the closer
+// still returns within its bound, and the close left behind ends once the server goes on.
+TEST(Output, DroppingTheCloserWhileTheSoundServerIsStoppedWaitsNoLongerThanItsBound) {
+  test_support::PausableAudioServer server;
+  test_support::ScopedEnv address("PULSE_SERVER", server.address());
+  test_support::ScopedEnv sink("PULSE_SINK", test_support::PausableAudioServer::SINK);
+  auto device = Device::open_default();
+  ASSERT_TRUE(device) << device.error().full();
+  auto player = (*device)->new_player();
+  auto flags = std::make_shared<ToneFlags>();
+  player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 10.0, flags));
+  ASSERT_TRUE(wait_until([&] { return flags->pulled.load(); }, 5s));
+  player.reset();  // the device holds the mixer with the tone now
+  server.pause();
+
+  const auto dropping = std::chrono::steady_clock::now();
+  {
+    DeviceCloser closer;
+    closer.close(std::move(*device));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - dropping, SOUND_SERVER_WAIT + 2s);
+  EXPECT_FALSE(flags->destroyed) << "the close did not wait for the server";
+
+  server.resume();
+  EXPECT_TRUE(wait_until([&] { return flags->destroyed.load(); }, 10s));
+}
+
 TEST(Output, DevicesCloseWhilePlayersStillExist) {
   AudioSink sink;
   auto device = Device::open_default();
@@ -478,7 +505,7 @@ TEST(DeviceOpener, DroppingItWhileTheSoundServerDoesNotAnswerWaitsNoLongerThanIt
 
   const auto dropping = std::chrono::steady_clock::now();
   opener.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - dropping, DeviceOpener::OPEN_WAIT + 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - dropping, SOUND_SERVER_WAIT + 2s);
 
   // The request left behind still ends, on the opener's thread, once the server goes.
   server.reset();
