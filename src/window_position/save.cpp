@@ -8,8 +8,8 @@ namespace halcyra::window_position {
 
 namespace {
 
-// A position that is not worth writing: the saved one, or where the window opened (the next
-// start opens there again).
+// A position that is not worth writing: the saved one, or where the window opened while
+// nothing was saved since (the next start opens there again).
 bool needs_no_save(const settings::WindowPosition& position, gui::AppContext& cx) {
   const auto* opened = cx.try_global<OpenedAt>();
   return cx.global<settings::Settings>().window_position == position ||
@@ -27,6 +27,8 @@ gui::Task<void> save_later(gui::AppContext cx, const gui::PlatformWindow* window
     // Nothing drawn depends on the position, so no window refreshes.
     settings::Settings::update_quietly(
         cx, [&](settings::Settings& s) { s.window_position = std::move(position); });
+    // The next start opens at the saved place now, not at the one this start opened at.
+    if (cx.try_global<OpenedAt>()) cx.global_mut<OpenedAt>().position.reset();
   });
 }
 

@@ -3,6 +3,7 @@
 // written into the settings once the window has rested for SAVE_DELAY. Main thread.
 
 #include <chrono>
+#include <optional>
 
 #include "gui/runtime/context.h"
 #include "gui/runtime/task.h"
@@ -22,10 +23,11 @@ struct PendingSave {
   gui::Task<void> task;
 };
 
-// Application-wide, set by the start-up: where the main window opened. That position is
-// never saved: a start without a move or resize writes nothing.
+// Application-wide, set by the start-up: where the main window opened, until the first save.
+// Till then that position is not saved (a start without a move or resize writes nothing);
+// after it, a move back there is saved as any other.
 struct OpenedAt {
-  settings::WindowPosition position;
+  std::optional<settings::WindowPosition> position;
 };
 
 // The window's origin in screen points, with its display's UUID text when it is on a
@@ -36,8 +38,8 @@ settings::WindowPosition position_of(const gui::PlatformWindow& window);
 void remember_opened(const gui::PlatformWindow& window, gui::AppContext& cx);
 
 // Called after every move or resize: saves the window's position SAVE_DELAY after the last
-// change, unless it is the saved one or the one it opened at. Needs the settings global;
-// nothing without it.
+// change, unless it is the saved one or, before the first save, the one it opened at. Needs
+// the settings global; nothing without it.
 void save_soon(const gui::PlatformWindow& window, gui::AppContext& cx);
 
 }  // namespace halcyra::window_position

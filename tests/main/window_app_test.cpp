@@ -532,6 +532,39 @@ TEST_P(WindowApp, ATitleBarDragMovesTheWindowAsFarAsThePointerAndItIsSaved) {
   quit(app);
 }
 
+// Moved away and saved, then moved back to where it opened: that is saved too, and the next
+// start opens there.
+TEST_P(WindowApp, AMoveBackToWhereTheWindowOpenedIsSavedAfterAnEarlierSave) {
+  write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
+  const auto saved_at = [&](int x, int y) {
+    auto saved = saved_position();
+    return saved && saved->value("x", 0.0) == x && saved->value("y", 0.0) == y;
+  };
+  {
+    App app(environment());
+    ASSERT_TRUE(app.wait_for_window()) << app.state();
+    ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+    app.drag(60, TITLE_BAR_MIDDLE, 40, 0);
+    ASSERT_TRUE(eventually([&] { return app.position() == std::pair{340, 100}; }, 5s));
+    ASSERT_TRUE(eventually([&] { return saved_at(340, 100); }))
+        << test_support::try_read_file(settings_file()).value_or("no settings file");
+    app.drag(60, TITLE_BAR_MIDDLE, -40, 0);
+    ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+    EXPECT_TRUE(eventually([&] { return saved_at(300, 100); }))
+        << test_support::try_read_file(settings_file()).value_or("no settings file");
+    quit(app);
+  }
+  App again(environment());
+  ASSERT_TRUE(again.wait_for_window()) << again.state();
+  EXPECT_TRUE(eventually(
+      [&] {
+        return again.position() == std::pair{300, 100};
+      },
+      5s))
+      << again.position().first << ", " << again.position().second;
+  quit(again);
+}
+
 TEST_P(WindowApp, TheRightClickMenuOpensAtThePointer) {
   write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
   App app(environment());

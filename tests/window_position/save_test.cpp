@@ -101,6 +101,25 @@ TEST_F(PositionMemory, AMoveBackToTheSavedPlaceStartsNoSave) {
   EXPECT_EQ(settings_changes, 1);
 }
 
+TEST_F(PositionMemory, TheOpeningPlaceIsLeftUnsavedOnlyUntilTheFirstSave) {
+  remember_opened(*window, app.cx());
+  // Away and back before the delay is over: nothing to write.
+  move_to(300, 250);
+  move_to(100, 200);
+  app.advance(2s);
+  EXPECT_EQ(saved(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  move_to(300, 250);
+  app.advance(500ms);
+  ASSERT_EQ(saved(), (WindowPosition{display_text(), 300, 250}));
+  // Back where it opened, after that save: the next start must open here.
+  move_to(100, 200);
+  app.advance(500ms);
+  EXPECT_EQ(saved(), (WindowPosition{display_text(), 100, 200}));
+  EXPECT_EQ(on_disk(), (WindowPosition{display_text(), 100, 200}));
+}
+
 TEST_F(PositionMemory, APositionIsItsOriginAndItsDisplaysText) {
   move_to(20, 5);
   // The offscreen display has no readable identity: its text is absent, saved as null.
