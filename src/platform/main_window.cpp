@@ -70,13 +70,10 @@ void set_content_size(gui::AppContext& cx, float width, float height, std::optio
   window->set_bounds({{bounds.origin.x, top}, {width, height}});
 }
 
-std::optional<float> bottom_edge_for(gui::AppContext& cx, float height) {
+std::optional<float> bottom_edge(const gui::AppContext& cx) {
   auto* window = main_window(cx);
   if (!window) return std::nullopt;
-  gui::Bounds bounds = window->bounds();
-  float bottom = bounds.origin.y + bounds.size.height;
-  if (auto area = work_area_top(*window)) bottom = std::max(bottom, *area + height);
-  return bottom;
+  return window->bounds().bottom();
 }
 
 void start_window_drag(gui::AppContext& cx) {

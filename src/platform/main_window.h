@@ -43,9 +43,8 @@ std::optional<float> content_height(const gui::AppContext& cx);
 // the window grows downwards instead.
 void set_content_size(gui::AppContext& cx, float width, float height,
                       std::optional<float> bottom = std::nullopt);
-// Where the bottom edge of a window growing or shrinking to `height` goes: where it is,
-// or lower, as far as a window that tall needs to keep its top on the work area.
-std::optional<float> bottom_edge_for(gui::AppContext& cx, float height);
+// Where the window's bottom edge is now; absent without a window.
+std::optional<float> bottom_edge(const gui::AppContext& cx);
 // Called on a press in the title bar: after the current update, the window follows the
 // pointer when the left button is still down.
 void start_window_drag(gui::AppContext& cx);

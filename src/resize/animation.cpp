@@ -22,8 +22,10 @@ float seconds_between(gui::TimePoint from, gui::TimePoint to) {
 
 gui::Task<void> run(gui::AppContext cx, float current, float target) {
   float height = current;
-  // Fixed for the whole animation, so that the spring's overshoot does not walk the window.
-  const std::optional<float> bottom = platform::imp::bottom_edge_for(cx, target);
+  // Where the bottom edge stood when the animation started, for every frame: a frame whose
+  // top edge would leave the work area grows downwards instead, and the spring's swing back
+  // then leaves that top edge where it is rather than pulling it down.
+  const std::optional<float> bottom = platform::imp::bottom_edge(cx);
   gui::TimePoint last = cx.now() - FIRST_FRAME_STEP;
   for (;;) {
     gui::TimePoint now = cx.now();

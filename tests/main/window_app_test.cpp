@@ -216,10 +216,14 @@ class App {
         shell[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
     return {shell["X"], shell["Y"]};
   }
-  int height() const {
+  int height() const { return edges().second - edges().first; }
+  // Where the X server has the window's top and bottom edges now.
+  std::pair<int, int> edges() const {
+    std::map<std::string, int> shell;
     for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", window_}))
-      if (l.starts_with("HEIGHT=")) return std::stoi(l.substr(7));
-    return 0;
+      if (auto eq = l.find('='); eq != std::string::npos)
+        shell[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
+    return {shell["Y"], shell["Y"] + shell["HEIGHT"]};
   }
   // Presses the left button at (x, y) of the window as it stands now, moves the pointer by
   // (dx, dy) in steps and releases it.
@@ -614,14 +618,27 @@ TEST_P(WindowApp, GrowingAtTheTopOfTheDisplayKeepsTheTitleBarOnIt) {
   app.click(60, TITLE_BAR_MIDDLE, 3);
   ASSERT_TRUE(eventually([] { return shown_windows().size() == 2; }, 5s)) << "no menu";
   for (const char* key : {"Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down", "Down",
-                          "Right", "Down", "Down", "Return"}) {
+                          "Right", "Down", "Down"}) {
     tool({"xdotool", "key", key});
     std::this_thread::sleep_for(50ms);
   }
+  // The edges as the X server has them, as often as it can be asked, from the choice on.
+  std::atomic<bool> sampling = true;
+  std::vector<std::pair<int, int>> edges;
+  std::thread sampler([&] {
+    while (sampling) edges.push_back(app.edges());
+  });
+  tool({"xdotool", "key", "Return"});
   EXPECT_TRUE(eventually([&] { return app.height() == 566; }, 5s)) << app.height();
   // Settled: the spring ends still.
   std::this_thread::sleep_for(1s);
+  sampling = false;
+  sampler.join();
   EXPECT_EQ(app.height(), 566);
+  EXPECT_GT(edges.size(), 10u);
+  // The top edge stays at the top of the display in every frame, the spring's swings too:
+  // it never drops and comes back, and the window grows downwards.
+  for (const auto& [top, bottom] : edges) EXPECT_EQ(top, 0) << "bottom " << bottom;
   EXPECT_EQ(app.position(), (std::pair{300, 0}))
       << app.position().first << ", " << app.position().second;
   save_screenshot(x_->capture({300, 0, WINDOW_WIDTH, 566}),

@@ -111,27 +111,25 @@ TEST_F(MainWindow, AContentSizeChangeKeepsTheBottomEdge) {
   }
 }
 
-TEST_F(MainWindow, GrowingNearTheTopOfTheWorkAreaKeepsTheTopEdgeOnIt) {
+TEST_F(MainWindow, GrowingNearTheTopOfTheWorkAreaGrowsDownwardsFromIt) {
   auto window = open();
   imp::register_window(app.cx(), *window);
   const float area_top = static_cast<float>(window->qwindow().screen()->availableGeometry().top());
   window->set_bounds({{100, area_top + 30}, {350, 467}});
   settle();
-  const std::optional<float> bottom = imp::bottom_edge_for(app.cx(), 566);
-  ASSERT_EQ(bottom, area_top + 566) << "lowered from " << area_top + 497;
-  // The frames of a spring that overshoots its target, then settles on it.
+  const std::optional<float> bottom = imp::bottom_edge(app.cx());
+  ASSERT_EQ(bottom, area_top + 497);
+  // The frames of a spring that overshoots its target, then settles on it: the top edge
+  // rises to the work area's top and stays there.
   struct Frame {
     float height, top;
   };
-  for (Frame f : {Frame{520, area_top + 46}, Frame{590, area_top}, Frame{566, area_top}}) {
+  for (Frame f : {Frame{480, area_top + 17}, Frame{520, area_top}, Frame{590, area_top},
+                  Frame{566, area_top}}) {
     imp::set_content_size(app.cx(), 350, f.height, bottom);
     settle();
     EXPECT_EQ(window->bounds(), (gui::Bounds{{100, f.top}, {350, f.height}})) << f.height;
   }
-  // Far from the top, the bottom edge stays where it is.
-  window->set_bounds({{100, area_top + 200}, {350, 467}});
-  settle();
-  EXPECT_EQ(imp::bottom_edge_for(app.cx(), 566), area_top + 667);
 }
 
 TEST_F(MainWindow, AfterUpdateRunsOnceTheCurrentUpdateHasFinished) {

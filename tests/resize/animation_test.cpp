@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -89,6 +91,28 @@ TEST_F(HeightAnimation, FromGoldenToCompactSwingsDownAndBackKeepingTheBottomEdge
   frame(*window);
   EXPECT_EQ(window->bounds(), (gui::Bounds{{100, bottom - 467}, {350, 467}}));
   EXPECT_FALSE(window->driver().needs_frame());
+}
+
+TEST_F(HeightAnimation, GrowingAtTheTopOfTheWorkAreaNeverMovesTheTopEdgeDown) {
+  auto window = open(467);
+  const float area_top = static_cast<float>(window->qwindow().screen()->availableGeometry().top());
+  window->set_bounds({{100, area_top}, {350, 467}});
+  settle();
+  animate_height(app.cx(), 566);
+  app.run_ready();
+  settle();
+  float tallest = 0;
+  int frames = 0;
+  while (running() && frames < 200) {
+    frame(*window);
+    ++frames;
+    const gui::Bounds b = window->bounds();
+    EXPECT_EQ(b.origin.y, area_top) << "frame " << frames << ", " << b.size.height << " high";
+    tallest = std::max(tallest, b.size.height);
+  }
+  EXPECT_FALSE(running());
+  EXPECT_GT(tallest, 566);  // the spring overshot, downwards
+  EXPECT_EQ(window->bounds(), (gui::Bounds{{100, area_top}, {350, 566}}));
 }
 
 TEST_F(HeightAnimation, ALateFrameIsIntegratedAsFiftyMilliseconds) {
