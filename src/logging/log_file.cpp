@@ -1,6 +1,8 @@
 #include "logging/log_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,12 +26,25 @@ std::expected<Tee, std::error_code> open_log_file(const std::filesystem::path& p
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return std::unexpected(error);
-  std::filesystem::path old = path;
-  old.replace_extension("old.log");
-  std::filesystem::rename(path, old, error);  // absent on a first run
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  return Tee(fd);
+  int lock = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock);
+    lock = -1;
+  }
+  int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  if (lock >= 0) {
+    std::filesystem::path old = path;
+    old.replace_extension("old.log");
+    std::filesystem::rename(path, old, error);  // absent on a first run
+    flags |= O_TRUNC;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    const std::error_code opened(errno, std::generic_category());
+    if (lock >= 0) ::close(lock);
+    return std::unexpected(opened);
+  }
+  return Tee(fd, lock);
 }
 
 }  // namespace halcyra::logging

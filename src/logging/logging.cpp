@@ -24,10 +24,13 @@ namespace {
 // The one sink of every logger; base_sink's lock hands it one whole record at a time.
 class RecordSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  void configure(std::optional<Tee> tee, bool colour) {
+  void set_colour(bool colour) {
+    std::lock_guard lock(mutex_);
+    colour_ = colour;
+  }
+  void attach(Tee tee) {
     std::lock_guard lock(mutex_);
     tee_ = std::move(tee);
-    colour_ = colour;
   }
 
  protected:
@@ -58,6 +61,7 @@ struct State {
   std::shared_ptr<RecordSink> sink = std::make_shared<RecordSink>();
   Filter filter = Filter::parse(Filter::DEFAULT);
   bool initialised = false;
+  bool file_opened = false;
 };
 
 State& state() {
@@ -92,22 +96,26 @@ void init() {
   keep_console();
   const char* spec = std::getenv("HALCYRA_LOG");
   s.filter = Filter::parse(spec ? spec : Filter::DEFAULT);
-
-  std::optional<Tee> tee;
-  if (auto path = log_file_path()) {
-    if (auto opened = open_log_file(*path))
-      tee.emplace(std::move(*opened));
-    else
-      std::fputs(
-          fmt::format("can't open log file {}: {}\n", path->string(), opened.error().message())
-              .c_str(),
-          stderr);
-  }
-  s.sink->configure(std::move(tee), colour_from_env());
+  s.sink->set_colour(colour_from_env());
   spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& logger) {
     logger->set_level(s.filter.level_for(logger->name()));
   });
   spdlog::set_default_logger(get_locked(s, "halcyra"));
+}
+
+void open_file() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.file_opened) fatal("logging::open_file runs once");
+  s.file_opened = true;
+  const auto path = log_file_path();
+  if (!path) return;
+  if (auto opened = open_log_file(*path))
+    s.sink->attach(std::move(*opened));
+  else
+    std::fputs(fmt::format("can't open log file {}: {}\n", path->string(), opened.error().message())
+                   .c_str(),
+               stderr);
 }
 
 std::shared_ptr<spdlog::logger> get(std::string_view target) {

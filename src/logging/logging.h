@@ -1,7 +1,8 @@
 #pragma once
-// The process's levelled logger. Records go to standard error and to the log file
-// "halcyra.log" in $XDG_STATE_HOME/Halcyra (default ~/.local/state), the previous run's
-// file kept beside it as "halcyra.old.log".
+// The process's levelled logger. Records go to standard error and, once the process knows
+// it will run as the window application or the play mode, also to the log file
+// "halcyra.log" in $XDG_STATE_HOME/Halcyra (default ~/.local/state), the previous run's file
+// kept beside it as "halcyra.old.log".
 //
 //   logging::logger<"halcyra::audio">().info("playing {}", url);
 
@@ -14,9 +15,14 @@
 
 namespace halcyra::logging {
 
-// Reads the filter from HALCYRA_LOG and the colour choice from HALCYRA_LOG_STYLE, opens
-// the log file and installs the logger. Once, first thing in main.
+// Reads the filter from HALCYRA_LOG and the colour choice from HALCYRA_LOG_STYLE and
+// installs the logger, writing to standard error. Once, first thing in main.
 void init();
+
+// Writes the records from now on to the log file too (log_file.h: started afresh unless
+// another process writes it); a log that cannot be opened is reported on standard error.
+// Once, after `init`.
+void open_file();
 
 // The logger of a module-path target such as "halcyra::audio", made on first use. Before
 // `init` its records go to standard error under the default filter. Thread-safe. Modules

@@ -38,19 +38,20 @@ void keep_console() {
   if (copy >= 0) console_fd.store(copy, std::memory_order_release);
 }
 
-Tee::Tee(int file) : file_(file) {}
+Tee::Tee(int file, int folder_lock) : file_(file), folder_lock_(folder_lock) {}
 
-Tee::Tee(Tee&& other) noexcept : file_(other.file_) {
-  other.file_ = -1;
-}
+Tee::Tee(Tee&& other) noexcept
+    : file_(std::exchange(other.file_, -1)), folder_lock_(std::exchange(other.folder_lock_, -1)) {}
 
 Tee& Tee::operator=(Tee&& other) noexcept {
   std::swap(file_, other.file_);
+  std::swap(folder_lock_, other.folder_lock_);
   return *this;
 }
 
 Tee::~Tee() {
   if (file_ >= 0) ::close(file_);
+  if (folder_lock_ >= 0) ::close(folder_lock_);
 }
 
 std::error_code Tee::write(std::string_view record) {

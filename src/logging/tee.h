@@ -19,8 +19,9 @@ void keep_console();
 
 class Tee {
  public:
-  // Takes ownership of the open, unbuffered log file.
-  explicit Tee(int file);
+  // Takes ownership of the open, unbuffered log file and of `folder_lock`, the descriptor
+  // that holds the log folder's lock (-1 for none).
+  explicit Tee(int file, int folder_lock = -1);
   Tee(Tee&& other) noexcept;
   Tee& operator=(Tee&& other) noexcept;
   ~Tee();
@@ -33,6 +34,7 @@ class Tee {
 
  private:
   int file_;
+  int folder_lock_;
 };
 
 }  // namespace halcyra::logging

@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
   using halcyra::play_mode::CommandLine;
-  halcyra::logging::init();
+  namespace logging = halcyra::logging;
+  logging::init();
   halcyra::http::global_init();
 
   const std::vector<std::string> args(argv, argv + argc);
@@ -24,19 +25,25 @@ int main(int argc, char** argv) {
       fmt::print(stderr, "usage: halcyra --play <url> [seconds]\n");
       return 2;
     case CommandLine::Mode::Play:
+      logging::open_file();
       return halcyra::play_mode::run(command.url, command.seconds);
     case CommandLine::Mode::Window:
       break;
   }
   halcyra::gui::prefer_xcb_platform();
   halcyra::gui::App app(argc, argv);
-  // A second launch brings the running instance to the front instead of starting again.
-  if (halcyra::platform::claim_instance_name() == halcyra::platform::InstanceClaim::Taken) {
-    if (halcyra::platform::raise_instance_owner())
-      halcyra::logging::logger<"halcyra">().info("raised the running instance");
-    else
-      halcyra::logging::logger<"halcyra">().warn("another instance runs but did not answer Raise");
-    return 0;
+  // A launch while the program runs brings its window to the front instead; only a process
+  // that runs writes the log file.
+  switch (halcyra::platform::claim_or_raise()) {
+    case halcyra::platform::Launch::Run:
+      break;
+    case halcyra::platform::Launch::Raised:
+      logging::logger<"halcyra">().info("raised the running instance");
+      return 0;
+    case halcyra::platform::Launch::Unanswered:
+      logging::logger<"halcyra">().warn("another instance runs but did not answer Raise");
+      return 0;
   }
+  logging::open_file();
   return app.run(halcyra::shell::start_window_app);
 }

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QString>
+#include <algorithm>
 #include <thread>
 
 #include "player/mpris_protocol.h"
@@ -41,29 +42,45 @@ InstanceClaim claim_instance_name() {
                                                                       : InstanceClaim::Taken;
 }
 
-bool raise_instance_owner(std::chrono::milliseconds timeout) {
-  QDBusConnection bus = session_bus();
-  QDBusConnectionInterface* daemon = bus_daemon(bus);
-  if (!daemon) return false;
-  QDBusReply<uint> pid = daemon->servicePid(qstring(INSTANCE_NAME));
+namespace {
+
+// How long one Raise waits for its answer; a live owner answers at once.
+constexpr std::chrono::milliseconds RAISE_WAIT{500};
+// The pause between two tries of a launch.
+constexpr std::chrono::milliseconds RETRY_PAUSE{20};
+
+// Calls Raise on the MPRIS player of the name's holder, once that player is there; true
+// when it answered.
+bool raise_holder(QDBusConnection& bus, QDBusConnectionInterface& daemon,
+                  std::chrono::milliseconds wait) {
+  QDBusReply<uint> pid = daemon.servicePid(qstring(INSTANCE_NAME));
   if (!pid.isValid()) return false;
+  // The holder publishes its MPRIS name once its window start-up has made the player.
   const QString mpris =
       player::mpris_service_name(player::mpris_instance(static_cast<pid_t>(pid.value())));
-  // The owner publishes its MPRIS name once its window start-up has made the player.
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    QDBusReply<bool> present = daemon->isServiceRegistered(mpris);
-    if (present.isValid() && present.value()) break;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
+  QDBusReply<bool> present = daemon.isServiceRegistered(mpris);
+  if (!present.isValid() || !present.value()) return false;
   QDBusMessage raise = QDBusMessage::createMethodCall(mpris, player::MPRIS_OBJECT_PATH,
                                                       player::MPRIS_ROOT_INTERFACE, "Raise");
-  QDBusMessage reply =
-      bus.call(raise, QDBus::Block, static_cast<int>(std::max<long>(left.count(), 500)));
-  return reply.type() == QDBusMessage::ReplyMessage;
+  return bus.call(raise, QDBus::Block, static_cast<int>(wait.count())).type() ==
+         QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+Launch claim_or_raise(std::chrono::milliseconds wait) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + wait;
+  for (;;) {
+    if (claim_instance_name() != InstanceClaim::Taken) return Launch::Run;
+    QDBusConnection bus = session_bus();
+    QDBusConnectionInterface* daemon = bus_daemon(bus);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (daemon && raise_holder(bus, *daemon, std::clamp(left, RETRY_PAUSE, RAISE_WAIT)))
+      return Launch::Raised;
+    if (Clock::now() >= deadline) return Launch::Unanswered;
+    std::this_thread::sleep_for(RETRY_PAUSE);
+  }
 }
 
 }  // namespace halcyra::platform

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,14 +14,18 @@
 
 #include "logging/filter.h"
 #include "logging/record.h"
+#include "support/wait.h"
 
 namespace halcyra::logging {
 namespace {
 
 namespace fs = std::filesystem;
 using spdlog::level::level_enum;
+using test_support::wait_until;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
 
 TEST(LogRecord, Format) {
   using namespace std::chrono;
@@ -161,6 +168,45 @@ TEST_F(LogProbe, TwoStartsLeaveThisRunsLogAndThePreviousOne) {
   EXPECT_THAT(names, ElementsAre("halcyra.log", "halcyra.old.log"));
   EXPECT_THAT(read(log()), HasSubstr("run second"));
   EXPECT_THAT(read(state() / "Halcyra" / "halcyra.old.log"), HasSubstr("run first"));
+}
+
+// A run beside one that writes the log adds its records to that log and moves nothing
+// aside; the next run on its own starts afresh, keeping the shared log as the old one.
+TEST_F(LogProbe, ARunBesideAnotherAddsToItsLogAndMovesNothingAside) {
+  const fs::path held = dir / "held";
+  const std::string first = fmt::format("env -i 'XDG_STATE_HOME={}' '{}' 'hold:{}' 2>/dev/null &",
+                                        state().string(), LOGGING_PROBE, held.string());
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  ASSERT_TRUE(wait_until([&] { return fs::exists(held); }, 10s));
+  run({{"XDG_STATE_HOME", state().string()}}, "beside");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(state() / "Halcyra"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("halcyra.log"));
+
+  fs::remove(held);
+  ASSERT_TRUE(wait_until([&] { return read(log()).find("hold ends") != std::string::npos; }, 10s));
+  // The first run lets go of the folder as it ends.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const int folder =
+            ::open((state() / "Halcyra").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool free = ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+        ::close(folder);
+        return free;
+      },
+      10s));
+  const std::string shared = read(log());
+  const auto held_run = shared.find("run hold:"), beside = shared.find("run beside"),
+             ends = shared.find("hold ends");
+  EXPECT_LT(held_run, beside) << shared;
+  EXPECT_LT(beside, ends) << shared;
+  EXPECT_NE(ends, std::string::npos) << shared;
+
+  run({{"XDG_STATE_HOME", state().string()}}, "alone");
+  EXPECT_EQ(read(state() / "Halcyra" / "halcyra.old.log"), shared);
+  EXPECT_THAT(read(log()), HasSubstr("run alone"));
+  EXPECT_THAT(read(log()), Not(HasSubstr("run beside")));
 }
 
 TEST_F(LogProbe, TheLogFolderDefaultsToLocalStateUnderHome) {

@@ -9,7 +9,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,27 +22,50 @@
 namespace halcyra::platform {
 namespace {
 
-TEST(SingleInstanceTest, ASecondStartFindsTheNameTakenAndRaisesItsOwner) {
+using namespace std::chrono_literals;
+
+// The Qt application every call needs.
+class LaunchTest : public ::testing::Test {
+ protected:
+  int argc = 1;
+  char name[7] = "launch";
+  char* argv[2] = {name, nullptr};
   test_support::DbusSession bus;
+  std::optional<QCoreApplication> app;
+};
+
+TEST_F(LaunchTest, ALaunchFindsTheNameTakenAndRaisesItsOwner) {
   test_support::RunningInstance first;
   ASSERT_TRUE(first.ready());
-
-  int argc = 1;
-  char name[] = "second";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  app.emplace(argc, argv);
   EXPECT_EQ(claim_instance_name(), InstanceClaim::Taken);
-  EXPECT_TRUE(raise_instance_owner());
-  EXPECT_TRUE(first.raised_within(std::chrono::seconds(5)));
+  EXPECT_EQ(claim_or_raise(), Launch::Raised);
+  EXPECT_TRUE(first.raised_within(5s));
 }
 
-TEST(SingleInstanceTest, ThereIsNobodyToRaiseWhenNoOwnerRuns) {
-  test_support::DbusSession bus;
-  int argc = 1;
-  char name[] = "alone";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  EXPECT_FALSE(raise_instance_owner(std::chrono::milliseconds(200)));
+TEST_F(LaunchTest, WithNobodyElseTheLaunchOwnsTheName) {
+  app.emplace(argc, argv);
+  EXPECT_EQ(claim_or_raise(200ms), Launch::Run);
+  EXPECT_EQ(claim_instance_name(), InstanceClaim::Owned);
+}
+
+// An owner that is ending answers no Raise: the launch waits for the name and runs.
+TEST_F(LaunchTest, ALaunchBesideAnOwnerThatIsEndingRunsOnceTheNameIsFree) {
+  test_support::RunningInstance ending(1s);
+  ASSERT_TRUE(ending.ready());
+  app.emplace(argc, argv);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(claim_or_raise(), Launch::Run);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms) << "ran beside the owner";
+  EXPECT_FALSE(ending.raised_within(0ms));
+}
+
+// One that neither answers nor lets go within the wait: the launch gives up.
+TEST_F(LaunchTest, AnOwnerThatNeverAnswersNorEndsLeavesTheLaunchUnanswered) {
+  test_support::RunningInstance stuck(20s);
+  ASSERT_TRUE(stuck.ready());
+  app.emplace(argc, argv);
+  EXPECT_EQ(claim_or_raise(1s), Launch::Unanswered);
 }
 
 // Launches racing for the name: each child claims it at once and reports what it got.

@@ -1,11 +1,13 @@
 #pragma once
 // A stand-in for a running instance of the program: a child process that owns the
-// program's instance name and an MPRIS instance name on the session bus and answers Raise.
+// program's instance name and an MPRIS instance name on the session bus and answers Raise,
+// or, as an instance that is ending, answers nothing and lets go of both names after a while.
 // Header only; link halcyra_platform.
 //
 //   RunningInstance first;             // under a private session bus
 //   ASSERT_TRUE(first.ready());
 //   ... EXPECT_TRUE(first.raised_within(5s));
+//   RunningInstance ending(1s);        // gone a second after it got its names
 
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +21,8 @@
 #include <QDBusVirtualObject>
 #include <QTimer>
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "platform/single_instance.h"
 #include "player/mpris_protocol.h"
@@ -27,13 +31,13 @@ namespace halcyra::test_support {
 
 class RunningInstance {
  public:
-  RunningInstance() {
+  explicit RunningInstance(std::optional<std::chrono::milliseconds> ending_after = std::nullopt) {
     int ready[2], raised[2];
     if (::pipe(ready) != 0 || ::pipe(raised) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      serve(ready[1], raised[1]);
+      serve(ready[1], raised[1], ending_after);
     }
     ::close(ready[1]);
     ::close(raised[1]);
@@ -82,7 +86,8 @@ class RunningInstance {
     int report_;
   };
 
-  [[noreturn]] static void serve(int ready, int raised) {
+  [[noreturn]] static void serve(int ready, int raised,
+                                 std::optional<std::chrono::milliseconds> ending_after) {
     int argc = 1;
     char name[] = "running-instance";
     char* argv[] = {name, nullptr};
@@ -93,6 +98,11 @@ class RunningInstance {
               bus.registerVirtualObject(player::MPRIS_OBJECT_PATH, &target) &&
               bus.registerService(player::mpris_service_name(player::mpris_instance(::getpid())));
     [[maybe_unused]] auto written = ::write(ready, ok ? "1" : "0", 1);
+    if (ending_after) {
+      // No event loop: nothing is answered until the process ends.
+      std::this_thread::sleep_for(*ending_after);
+      ::_exit(0);
+    }
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);
     app.exec();
     ::_exit(0);
