@@ -11,6 +11,48 @@ QRectF qrect(Bounds b) {
   return {b.origin.x, b.origin.y, b.size.width, b.size.height};
 }
 
+// x · a / 255 for each premultiplied channel at once, rounded.
+QRgb byte_mul(QRgb x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ff) * a;
+  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return x | t;
+}
+
+// Blends `source` (premultiplied) 1:1 at `at` onto `target`, within `clip`, with `opacity`
+// out of 256.
+void composite(QImage& target, const QImage& source, QPoint at, QRect clip, int opacity) {
+  const QRect area = QRect(at, source.size()) & clip & target.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const QRgb* from =
+        reinterpret_cast<const QRgb*>(source.constScanLine(y - at.y())) + (area.left() - at.x());
+    QRgb* row = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.left();
+    for (int x = 0; x < area.width(); ++x) {
+      const QRgb pixel = opacity >= 256 ? from[x] : byte_mul(from[x], (opacity * 255) >> 8);
+      const std::uint32_t alpha = qAlpha(pixel);
+      if (alpha == 0) continue;
+      row[x] = alpha == 255 ? pixel : pixel + byte_mul(row[x], 255 - alpha);
+    }
+  }
+}
+
+// Blends `color` (premultiplied, opacity applied) through `mask` (coverage) at `at` onto
+// `target`, within `clip`, as Qt blends a solid fill's spans.
+void composite(QImage& target, const QImage& mask, QPoint at, QRgb color, QRect clip) {
+  const QRect area = QRect(at, mask.size()) & clip & target.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const uchar* coverage = mask.constScanLine(y - at.y()) + (area.left() - at.x());
+    QRgb* row = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.left();
+    for (int x = 0; x < area.width(); ++x) {
+      const std::uint32_t c = coverage[x];
+      if (c == 0) continue;
+      const QRgb source = c == 255 ? color : byte_mul(color, c);
+      row[x] = source + byte_mul(row[x], 255 - qAlpha(source));
+    }
+  }
+}
+
 // Whether `area` lies inside `rect` with its rounded corners and at least `margin` away from
 // its outline: a fill of the outline then covers every pixel of `area` whole, and so does
 // a plain rectangle's fill, which is much cheaper for the rasterizer.
@@ -48,6 +90,12 @@ QPainterPath rounded_rect_path(const QRectF& r, Corners<float> c) {
   arc(r.left(), r.top(), c.top_left, 180);
   path.closeSubpath();
   return path;
+}
+
+Corners<float> inner_radii(Corners<float> outer, Edges<float> b) {
+  auto less = [](float r, float w1, float w2) { return std::max(0.0f, r - std::max(w1, w2)); };
+  return {less(outer.top_left, b.top, b.left), less(outer.top_right, b.top, b.right),
+          less(outer.bottom_right, b.bottom, b.right), less(outer.bottom_left, b.bottom, b.left)};
 }
 
 Painter::Painter(QPainter& painter, RenderStore& store, float scale)
@@ -108,8 +156,9 @@ void Painter::quad(const Quad& q) {
   const std::optional<QRectF> clip = clip_.transform(qrect);
   const qreal pixel = 1 / scale_;
   if (clip && !clip->intersects(rect)) return;
+  if (composite_large(q, radii)) return;
   if (q.background && !q.background->transparent()) {
-    if (clip && inside_outline(rect, radii, *clip, pixel))
+    if (!radii.any_nonzero() || (clip && inside_outline(rect, radii, *clip, pixel)))
       painter_.fillRect(rect, brush(*q.background, rect));
     else
       painter_.fillPath(rounded_rect_path(rect, radii), brush(*q.background, rect));
@@ -119,19 +168,92 @@ void Painter::quad(const Quad& q) {
     QRectF inner = rect.adjusted(b.left, b.top, -b.right, -b.bottom);
     QPainterPath ring = rounded_rect_path(rect, radii);
     if (inner.width() > 0 && inner.height() > 0) {
-      auto less = [](float r, float w1, float w2) { return std::max(0.0f, r - std::max(w1, w2)); };
-      Corners<float> inner_radii{
-          less(radii.top_left, b.top, b.left), less(radii.top_right, b.top, b.right),
-          less(radii.bottom_right, b.bottom, b.right), less(radii.bottom_left, b.bottom, b.left)};
-      if (clip && inside_outline(inner, inner_radii, *clip, pixel)) return;
-      ring.addPath(rounded_rect_path(inner, inner_radii));
+      const Corners<float> inside = inner_radii(radii, b);
+      if (clip && inside_outline(inner, inside, *clip, pixel)) return;
+      ring.addPath(rounded_rect_path(inner, inside));
       ring.setFillRule(Qt::OddEvenFill);
     }
     painter_.fillPath(ring, to_qcolor(q.border_color));
   }
 }
 
+QImage* Painter::device_image() const {
+  QPaintDevice* device = painter_.device();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  auto* target = static_cast<QImage*>(device);
+  if (target->format() != QImage::Format_ARGB32_Premultiplied ||
+      painter_.deviceTransform().type() > QTransform::TxScale)
+    return nullptr;
+  return target;
+}
+
+QRect Painter::device_clip(const QImage& target) const {
+  if (!clip_) return target.rect();
+  // Each edge to its nearest pixel boundary, as Qt cuts a rectangular clip.
+  const QRectF r = painter_.deviceTransform().mapRect(qrect(*clip_));
+  const QPoint top_left(static_cast<int>(std::lround(r.left())),
+                        static_cast<int>(std::lround(r.top())));
+  const QPoint end(static_cast<int>(std::lround(r.right())),
+                   static_cast<int>(std::lround(r.bottom())));
+  return QRect(top_left, end - QPoint(1, 1)) & target.rect();
+}
+
+QRgb Painter::solid_color(QColor color) const {
+  // Qt's own rounding of a colour and the opacity: one pixel filled by it.
+  QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+  pixel.fill(Qt::transparent);
+  QPainter p(&pixel);
+  p.setOpacity(painter_.opacity());
+  p.fillRect(0, 0, 1, 1, color);
+  p.end();
+  return reinterpret_cast<const QRgb*>(pixel.constBits())[0];
+}
+
+int Painter::int_opacity() const {
+  return static_cast<int>(std::lround(painter_.opacity() * 256));
+}
+
+bool Painter::composite_large(const Quad& q, Corners<float> radii) {
+  QImage* target = device_image();
+  if (!target) return false;
+  const QTransform& transform = painter_.deviceTransform();
+  const bool filled = q.background && !q.background->transparent();
+  const Edges<float>& b = q.border;
+  const bool bordered =
+      (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && !q.border_color.transparent();
+  if ((filled && q.background->gradient) || (!filled && !bordered)) return false;
+  const QRectF shape = transform.mapRect(qrect(q.bounds));
+  const QRect clip = device_clip(*target);
+  const QRect pixels = shape.toAlignedRect();
+  if ((pixels & clip).height() < POOLED_ROWS) return false;
+  // An opaque fill that the clip sees only the inside of is a plain fill, cheap as it is.
+  const qreal pixel = 1 / scale_;
+  if (filled && !bordered && q.background->color.a >= 1 && clip_ &&
+      inside_outline(qrect(q.bounds), radii, qrect(*clip_), pixel))
+    return false;
+
+  RenderStore::CoverageKey key{
+      static_cast<float>(transform.m11()),
+      static_cast<float>(shape.left() - pixels.left()),
+      static_cast<float>(shape.top() - pixels.top()),
+      q.bounds.size.width,
+      q.bounds.size.height,
+      {radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left},
+      {}};
+  if (filled)
+    composite(*target, store_.coverage(key), pixels.topLeft(),
+              solid_color(to_qcolor(q.background->color)), clip);
+  if (bordered) {
+    key.border[0] = b.top, key.border[1] = b.right, key.border[2] = b.bottom,
+    key.border[3] = b.left;
+    composite(*target, store_.coverage(key), pixels.topLeft(),
+              solid_color(to_qcolor(q.border_color)), clip);
+  }
+  return true;
+}
+
 void Painter::shadows(Bounds bounds, Corners<float> radii, std::span<const BoxShadow> shadows) {
+  QImage* target = device_image();
   for (const BoxShadow& s : shadows) {
     Bounds shape{{bounds.origin.x - s.spread + s.offset.x, bounds.origin.y - s.spread + s.offset.y},
                  {bounds.size.width + 2 * s.spread, bounds.size.height + 2 * s.spread}};
@@ -153,8 +275,17 @@ void Painter::shadows(Bounds bounds, Corners<float> radii, std::span<const BoxSh
     int margin = 0;
     const QImage& mask = store_.shadow(key, margin);
     float m = static_cast<float>(margin) / scale_;
-    painter_.drawImage(QRectF(shape.origin.x - m, shape.origin.y - m, shape.size.width + 2 * m,
-                              shape.size.height + 2 * m),
+    const QPointF corner(shape.origin.x - m, shape.origin.y - m);
+    if (target) {
+      // A blur has no edge a half-pixel shift would show: the mask goes down 1:1.
+      const QPointF device = painter_.deviceTransform().map(corner);
+      composite(*target, mask,
+                QPoint(static_cast<int>(std::lround(device.x())),
+                       static_cast<int>(std::lround(device.y()))),
+                device_clip(*target), int_opacity());
+      continue;
+    }
+    painter_.drawImage(QRectF(corner, QSizeF(shape.size.width + 2 * m, shape.size.height + 2 * m)),
                        mask);
   }
 }
@@ -168,15 +299,40 @@ void Painter::image(Bounds bounds, Corners<float> radii, const RenderImage& imag
   QSizeF drawn(iw * sx, ih * sy);
   QSize device(std::max(1, static_cast<int>(std::lround(drawn.width() * scale_))),
                std::max(1, static_cast<int>(std::lround(drawn.height() * scale_))));
-  const QImage& scaled = store_.scaled(image, device);
   QPointF at(bounds.origin.x + (bounds.size.width - drawn.width()) / 2,
              bounds.origin.y + (bounds.size.height - drawn.height()) / 2);
+  radii = clamp_radii(radii, bounds.size);
+  if (QImage* target = device_image()) {
+    // Drawn once as it shows and then put down 1:1, which Qt does not hand to its pool.
+    const QTransform& transform = painter_.deviceTransform();
+    const float s = static_cast<float>(transform.m11());
+    const QRectF box = transform.mapRect(qrect(bounds));
+    const QRect pixels = box.toAlignedRect();
+    const QPointF offset = transform.map(at) - box.topLeft();
+    const RenderStore::RoundedKey key{
+        image.id(),
+        device.width(),
+        device.height(),
+        static_cast<float>(box.left() - pixels.left()),
+        static_cast<float>(box.top() - pixels.top()),
+        static_cast<float>(box.width()),
+        static_cast<float>(box.height()),
+        static_cast<float>(offset.x()),
+        static_cast<float>(offset.y()),
+        static_cast<float>(drawn.width() * s / device.width()),
+        static_cast<float>(drawn.height() * s / device.height()),
+        {radii.top_left * s, radii.top_right * s, radii.bottom_right * s, radii.bottom_left * s}};
+    composite(*target, store_.rounded(image, key), pixels.topLeft(), device_clip(*target),
+              int_opacity());
+    return;
+  }
+  const QImage& scaled = store_.scaled(image, device);
   QBrush texture(scaled);
   QTransform t;
   t.translate(at.x(), at.y());
   t.scale(drawn.width() / device.width(), drawn.height() / device.height());
   texture.setTransform(t);
-  QPainterPath shape = rounded_rect_path(qrect(bounds), clamp_radii(radii, bounds.size));
+  QPainterPath shape = rounded_rect_path(qrect(bounds), radii);
   if (fit == ObjectFit::Contain) {
     // The texture repeats: keep to the picture itself where it leaves the box uncovered.
     QPainterPath picture;

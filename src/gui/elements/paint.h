@@ -35,6 +35,12 @@ struct Transformation {
 
 // The outline of `rect` with its corners rounded (radii already kept within the size).
 QPainterPath rounded_rect_path(const QRectF& rect, Corners<float> radii);
+// The radii of the inside of a border of `widths` on a box rounded by `outer`.
+Corners<float> inner_radii(Corners<float> outer, Edges<float> widths);
+
+// Qt's raster engine hands the blending of a shape this many rows high or more to its
+// thread pool, and waits for it; large boxes are drawn from cached coverage instead.
+inline constexpr int POOLED_ROWS = 96;
 
 class Painter {
  public:
@@ -62,6 +68,17 @@ class Painter {
 
  private:
   QBrush brush(const Fill& background, const QRectF& rect) const;
+  // The target when it is an image this painter can blend into itself (premultiplied ARGB,
+  // at most scaled); else null, and Qt draws.
+  QImage* device_image() const;
+  // The clip in the target's pixels.
+  QRect device_clip(const QImage& target) const;
+  int int_opacity() const;  // out of 256
+  // `color` premultiplied, with the current opacity, as Qt fills with it.
+  QRgb solid_color(QColor color) const;
+  // Whether `q` is large enough that Qt would pool its blending and was drawn by
+  // compositing its cached coverage instead.
+  bool composite_large(const Quad& q, Corners<float> radii);
   QPainter& painter_;
   RenderStore& store_;
   float scale_;

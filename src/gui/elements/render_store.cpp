@@ -167,11 +167,71 @@ const QImage& RenderStore::shadow(const ShadowKey& key, int& margin) {
   return shadows_.emplace(key, std::move(image)).first->second;
 }
 
+const QImage& RenderStore::coverage(const CoverageKey& key) {
+  if (QImage* hit = find(coverages_, previous_coverages_, key)) return *hit;
+  QImage mask(static_cast<int>(std::ceil(key.phase_x + key.width * key.scale)),
+              static_cast<int>(std::ceil(key.phase_y + key.height * key.scale)),
+              QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.translate(key.phase_x, key.phase_y);
+    p.scale(key.scale, key.scale);
+    const QRectF rect(0, 0, key.width, key.height);
+    const Corners<float> radii{key.radii[0], key.radii[1], key.radii[2], key.radii[3]};
+    QPainterPath shape = rounded_rect_path(rect, radii);
+    const float* b = key.border;
+    if (b[0] > 0 || b[1] > 0 || b[2] > 0 || b[3] > 0) {
+      const QRectF inner = rect.adjusted(b[3], b[0], -b[1], -b[2]);
+      if (inner.width() > 0 && inner.height() > 0) {
+        shape.addPath(rounded_rect_path(inner, inner_radii(radii, {b[0], b[1], b[2], b[3]})));
+        shape.setFillRule(Qt::OddEvenFill);
+      }
+    }
+    p.fillPath(shape, Qt::white);
+  }
+  return coverages_.emplace(key, std::move(mask)).first->second;
+}
+
+const QImage& RenderStore::rounded(const RenderImage& image, const RoundedKey& key) {
+  if (QImage* hit = find(rounded_, previous_rounded_, key)) return *hit;
+  const QImage& picture = scaled(image, {key.scaled_width, key.scaled_height});
+  QImage box(static_cast<int>(std::ceil(key.phase_x + key.width)),
+             static_cast<int>(std::ceil(key.phase_y + key.height)),
+             QImage::Format_ARGB32_Premultiplied);
+  box.fill(Qt::transparent);
+  {
+    QPainter p(&box);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    const QPointF corner(key.phase_x + key.offset_x, key.phase_y + key.offset_y);
+    QBrush texture(picture);
+    QTransform placed;
+    placed.translate(corner.x(), corner.y());
+    placed.scale(key.stretch_x, key.stretch_y);
+    texture.setTransform(placed);
+    const Corners<float> radii{key.radii[0], key.radii[1], key.radii[2], key.radii[3]};
+    QPainterPath shape =
+        rounded_rect_path(QRectF(key.phase_x, key.phase_y, key.width, key.height), radii);
+    // The texture repeats: keep to the picture itself where it leaves the box uncovered.
+    QPainterPath covered;
+    covered.addRect(QRectF(
+        corner, QSizeF(key.scaled_width * key.stretch_x, key.scaled_height * key.stretch_y)));
+    p.fillPath(shape.intersected(covered), texture);
+  }
+  return rounded_.emplace(key, std::move(box)).first->second;
+}
+
 void RenderStore::release_image(std::uint64_t id) {
   for (auto* map : {&images_, &previous_images_}) {
     auto it = map->lower_bound({id, 0, 0});
     while (it != map->end() && std::get<0>(it->first) == id) it = map->erase(it);
   }
+  for (auto* map : {&rounded_, &previous_rounded_})
+    std::erase_if(*map, [id](const auto& entry) { return entry.first.image == id; });
 }
 
 namespace {
@@ -194,18 +254,22 @@ void rotate(Map& current, Map& previous, bool keep_previous) {
 }  // namespace
 
 void RenderStore::end_frame() {
-  const std::int64_t bytes = bytes_of(images_) + bytes_of(previous_images_) + bytes_of(svgs_) +
-                             bytes_of(previous_svgs_) + bytes_of(shadows_) +
-                             bytes_of(previous_shadows_);
+  const std::int64_t bytes =
+      bytes_of(images_) + bytes_of(previous_images_) + bytes_of(svgs_) + bytes_of(previous_svgs_) +
+      bytes_of(shadows_) + bytes_of(previous_shadows_) + bytes_of(coverages_) +
+      bytes_of(previous_coverages_) + bytes_of(rounded_) + bytes_of(previous_rounded_);
   const bool keep = bytes <= BYTE_BUDGET;
   rotate(images_, previous_images_, keep);
   rotate(svgs_, previous_svgs_, keep);
   rotate(shadows_, previous_shadows_, keep);
+  rotate(coverages_, previous_coverages_, keep);
+  rotate(rounded_, previous_rounded_, keep);
 }
 
 std::size_t RenderStore::entry_count() const {
   return images_.size() + previous_images_.size() + svgs_.size() + previous_svgs_.size() +
-         shadows_.size() + previous_shadows_.size();
+         shadows_.size() + previous_shadows_.size() + coverages_.size() +
+         previous_coverages_.size() + rounded_.size() + previous_rounded_.size();
 }
 
 }  // namespace halcyra::gui

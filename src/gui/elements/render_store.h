@@ -1,9 +1,9 @@
 #pragma once
-// What the renderer keeps between frames: scaled copies of images, tinted SVG icons and
-// blurred shadow masks. While they take at most BYTE_BUDGET, all are kept, so that a view
-// shown again draws without rendering them anew; beyond it, entries that neither this frame
-// nor the last one used are dropped. An image's copies go at once when the image cache
-// releases it.
+// What the renderer keeps between frames: scaled copies of images, rounded pictures, tinted
+// SVG icons, blurred shadow masks and the coverage of large rounded boxes. While they take at most
+// BYTE_BUDGET, all are kept, so that a view shown again draws without rendering them anew; beyond
+// it, entries that neither this frame nor the last one used are dropped. An image's copies go at
+// once when the image cache releases it.
 
 #include <QImage>
 #include <QSvgRenderer>
@@ -58,6 +58,34 @@ class RenderStore {
     auto operator<=>(const ShadowKey&) const = default;
   };
   const QImage& shadow(const ShadowKey& key, int& margin);
+  // The coverage (Format_Alpha8) of a rounded rectangle `width` × `height` points with
+  // `radii` drawn at `scale` device pixels a point, its top left corner `phase` device pixels
+  // into the mask's first pixel: its inside, or with `border` its ring of those widths (top,
+  // right, bottom, left). Rasterised as Qt does it in place, so the pixels are the same.
+  struct CoverageKey {
+    float scale;
+    float phase_x, phase_y;
+    float width, height;
+    float radii[4];
+    float border[4];  // all zero for the inside
+    auto operator<=>(const CoverageKey&) const = default;
+  };
+  const QImage& coverage(const CoverageKey& key);
+  // A rounded image box as drawn, to be put down 1:1: `image` scaled to `scaled_*` device
+  // pixels (as `scaled` gives it) and stretched by `stretch_*`, its corner `offset` from the
+  // box's, cut to the box (`width` × `height` with `radii`, its corner `phase` into the
+  // first pixel). Sizes in device pixels.
+  struct RoundedKey {
+    std::uint64_t image;
+    int scaled_width, scaled_height;
+    float phase_x, phase_y;
+    float width, height;
+    float offset_x, offset_y;
+    float stretch_x, stretch_y;
+    float radii[4];
+    auto operator<=>(const RoundedKey&) const = default;
+  };
+  const QImage& rounded(const RenderImage& image, const RoundedKey& key);
 
   // Drops every copy of the image with this id.
   void release_image(std::uint64_t id);
@@ -75,6 +103,8 @@ class RenderStore {
   std::map<ImageKey, QImage> images_, previous_images_;
   std::map<SvgKey, QImage> svgs_, previous_svgs_;
   std::map<ShadowKey, QImage> shadows_, previous_shadows_;
+  std::map<CoverageKey, QImage> coverages_, previous_coverages_;
+  std::map<RoundedKey, QImage> rounded_, previous_rounded_;
   std::unordered_map<std::string, std::unique_ptr<QSvgRenderer>> renderers_;
 };
 

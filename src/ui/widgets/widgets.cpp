@@ -77,9 +77,9 @@ void paint_equalizer(gui::Bounds bounds, std::span<const float> levels, gui::Hsl
     gui::Bounds bar{
         {bounds.left() + EQUALIZER_BAR_STEP * static_cast<float>(i), bounds.bottom() - height},
         {EQUALIZER_BAR_WIDTH, height}};
+    // Plain rectangles: rounding a bar two pixels wide is not worth a path each frame.
     gui::Quad quad;
     quad.bounds = bar;
-    quad.radii = gui::Corners<float>::all(1);
     quad.background = gui::solid(color);
     window.paint_quad(quad);
   }

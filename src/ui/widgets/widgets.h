@@ -40,7 +40,7 @@ float spinner_rotation(float progress);
 gui::Div station_logo(const station::Station& station, const theme::Theme& theme, float size,
                       float radius, gui::AppContext& cx, bool load = true);
 
-// Paints a rounded bar per level standing on the bottom of `bounds`, 3.5 apart, each as high
+// Paints a bar per level standing on the bottom of `bounds`, 3.5 apart, each as high
 // as its level (clamped to 0..1) allows above a floor of 12 % of the height.
 void paint_equalizer(gui::Bounds bounds, std::span<const float> levels, gui::Hsla color,
                      gui::Window& window);

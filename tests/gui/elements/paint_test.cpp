@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "gui/elements/canvas.h"
@@ -312,7 +317,8 @@ TEST(Paint, ReleasedImagesLeaveTheStore) {
   r.render(img(picture).size(40).object_fit(ObjectFit::Cover));
   std::size_t with = r.window().render_store().entry_count();
   r.window().render_store().release_image(picture->id());
-  EXPECT_EQ(r.window().render_store().entry_count(), with - 1);
+  // Its scaled copy and the picture drawn from it.
+  EXPECT_EQ(r.window().render_store().entry_count(), with - 2);
 }
 
 TEST(Paint, CanvasPrepaintsWithItsFinalBoundsThenPaints) {
@@ -435,6 +441,192 @@ TEST(Paint, BlitGivesTheSmoothPaintersPixels) {
     EXPECT_EQ(frame(true), frame(false))
         << "scale " << c.scale << " at " << c.at.x() << ", " << c.at.y();
   }
+}
+
+// What a whole-window frame paints large: a rounded picture, a shadowed card with a border,
+// a translucent rounded fill, also clipped and faded. The painter draws them from what it
+// caches, 1:1 on its own thread; Qt's own painting of the same (a texture brush, a scaled
+// mask, a filled path) is the reference.
+struct LargePaint {
+  const char* name;
+  std::optional<Bounds> clip;
+  float opacity;
+  std::function<void(Painter&)> ours;
+  std::function<void(QPainter&, RenderStore&, float scale)> qts;
+};
+
+std::shared_ptr<const RenderImage> noise_picture(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t noise = 777;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1664525 + 1013904223;
+      image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, int(noise >> 24)));
+    }
+  return RenderImage::from_qimage(std::move(image));
+}
+
+QRectF rect_of(Bounds b) {
+  return {b.origin.x, b.origin.y, b.size.width, b.size.height};
+}
+
+std::vector<LargePaint> large_paints() {
+  static const auto picture = noise_picture(500, 400);
+  const Bounds art{{35.5f, 60.25f}, {280, 280}};
+  const Bounds card{{20, 300}, {310, 200}};
+  const Bounds fill{{10.5f, 40}, {330, 480}};
+  const BoxShadow shadow{black().alpha_times(0.3f), {0, 8}, 16, 0};
+  const Hsla card_color = hsla(0, 0, 1, 0.6f), border_color = hsla(0, 0, 0.5f, 0.15f);
+  const Hsla fill_color = hsla(0.6f, 0.8f, 0.5f, 0.35f);
+  auto cover_picture = [art](QPainter& p, RenderStore& store, float scale, ObjectFit fit,
+                             Bounds box, float radius) {
+    const float iw = float(picture->width()), ih = float(picture->height());
+    float sx = box.size.width / iw, sy = box.size.height / ih;
+    sx = sy = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF drawn(iw * sx, ih * sy);
+    const QSize device(int(std::lround(drawn.width() * scale)),
+                       int(std::lround(drawn.height() * scale)));
+    const QPointF at(box.origin.x + (box.size.width - drawn.width()) / 2,
+                     box.origin.y + (box.size.height - drawn.height()) / 2);
+    QBrush texture(store.scaled(*picture, device));
+    QTransform t;
+    t.translate(at.x(), at.y());
+    t.scale(drawn.width() / device.width(), drawn.height() / device.height());
+    texture.setTransform(t);
+    QPainterPath shape = rounded_rect_path(rect_of(box), Corners<float>::all(radius));
+    QPainterPath covered;
+    covered.addRect(QRectF(at, drawn));
+    p.fillPath(shape.intersected(covered), texture);
+    (void)art;
+  };
+  auto card_shadow = [card, shadow](QPainter& p, RenderStore& store, float scale) {
+    const Bounds shape{{card.origin.x + shadow.offset.x, card.origin.y + shadow.offset.y},
+                       card.size};
+    RenderStore::ShadowKey key{int(std::lround(shape.size.width * scale)),
+                               int(std::lround(shape.size.height * scale)),
+                               {int(std::lround(14 * scale * 2)), int(std::lround(14 * scale * 2)),
+                                int(std::lround(14 * scale * 2)), int(std::lround(14 * scale * 2))},
+                               int(std::lround(shadow.blur / 2 * scale * 10)),
+                               to_qcolor(shadow.color).rgba()};
+    int margin = 0;
+    const QImage& mask = store.shadow(key, margin);
+    const float m = float(margin) / scale;
+    p.drawImage(QRectF(shape.origin.x - m, shape.origin.y - m, shape.size.width + 2 * m,
+                       shape.size.height + 2 * m),
+                mask);
+  };
+  auto rounded_box = [](QPainter& p, Bounds box, float radius, Hsla color, float border,
+                        Hsla border_color) {
+    const QRectF rect = rect_of(box);
+    p.fillPath(rounded_rect_path(rect, Corners<float>::all(radius)), to_qcolor(color));
+    if (border <= 0) return;
+    QPainterPath ring = rounded_rect_path(rect, Corners<float>::all(radius));
+    ring.addPath(rounded_rect_path(rect.adjusted(border, border, -border, -border),
+                                   Corners<float>::all(radius - border)));
+    ring.setFillRule(Qt::OddEvenFill);
+    p.fillPath(ring, to_qcolor(border_color));
+  };
+  Quad card_quad{card, Corners<float>::all(14), solid(card_color), Edges<float>::all(1),
+                 border_color};
+  Quad fill_quad{fill, Corners<float>::all(16), solid(fill_color), {}, {}};
+  return {
+      {"rounded picture", std::nullopt, 1,
+       [art](Painter& p) { p.image(art, Corners<float>::all(13), *picture, ObjectFit::Cover); },
+       [=](QPainter& p, RenderStore& store, float scale) {
+         cover_picture(p, store, scale, ObjectFit::Cover, art, 13);
+       }},
+      {"contained picture, faded", std::nullopt, 0.6f,
+       [](Painter& p) {
+         p.image({{40.25f, 100}, {260, 150}}, Corners<float>::all(8), *picture, ObjectFit::Contain);
+       },
+       [=](QPainter& p, RenderStore& store, float scale) {
+         cover_picture(p, store, scale, ObjectFit::Contain, {{40.25f, 100}, {260, 150}}, 8);
+       }},
+      {"shadowed card with a border", std::nullopt, 1,
+       [=](Painter& p) {
+         p.shadows(card, Corners<float>::all(14), std::span(&shadow, 1));
+         p.quad(card_quad);
+       },
+       [=](QPainter& p, RenderStore& store, float scale) {
+         card_shadow(p, store, scale);
+         rounded_box(p, card, 14, card_color, 1, border_color);
+       }},
+      {"translucent rounded fill", std::nullopt, 1, [=](Painter& p) { p.quad(fill_quad); },
+       [=](QPainter& p, RenderStore&, float) { rounded_box(p, fill, 16, fill_color, 0, {}); }},
+      {"clipped and faded fill", Bounds{{0, 100}, {350, 200}}, 0.5f,
+       [=](Painter& p) { p.quad(fill_quad); },
+       [=](QPainter& p, RenderStore&, float) { rounded_box(p, fill, 16, fill_color, 0, {}); }},
+  };
+}
+
+QImage paint_large(const LargePaint& c, float scale, bool ours, RenderStore& store) {
+  QImage target(QSize(350, 566) * scale, QImage::Format_ARGB32_Premultiplied);
+  target.setDevicePixelRatio(scale);
+  target.fill(QColor(230, 200, 120));
+  QPainter qpainter(&target);
+  Painter painter(qpainter, store, scale);
+  painter.set_clip(c.clip);
+  painter.set_opacity(c.opacity);
+  if (ours)
+    c.ours(painter);
+  else
+    c.qts(qpainter, store, scale);
+  qpainter.end();
+  return target;
+}
+
+int threads_of_this_process() {
+  return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                           std::filesystem::directory_iterator{}));
+}
+
+TEST(Paint, LargePaintsGiveQtsPixelsWithinAStepAtTheirEdges) {
+  for (const float scale : {1.0f, 1.5f})
+    for (const LargePaint& c : large_paints()) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at scale " << scale);
+      RenderStore ours_store, qts_store;
+      const QImage ours = paint_large(c, scale, true, ours_store),
+                   qts = paint_large(c, scale, false, qts_store);
+      int largest = 0, beyond_one = 0;
+      for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+          const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+          largest = std::max(largest, d);
+          beyond_one += d > 1;
+        }
+      // Antialiased edges and a shadow put down at the nearest whole pixel differ a little;
+      // nothing else does.
+      EXPECT_LE(largest, 40);
+      EXPECT_LE(beyond_one, ours.width() * ours.height() / 200);
+    }
+}
+
+// Once what they draw from is cached (scaling a picture is Qt's, and pooled), the large
+// paints hand nothing to Qt's thread pool: its idle threads end within 0.1 s here, and none
+// is started again.
+TEST(Paint, LargePaintsStayOnThePaintingThread) {
+  QThreadPool::globalInstance()->setExpiryTimeout(100);
+  const std::vector<LargePaint> cases = large_paints();
+  std::vector<RenderStore> stores(2 * cases.size());
+  auto paint_all = [&] {
+    std::size_t i = 0;
+    for (const float scale : {1.0f, 1.5f})
+      for (const LargePaint& c : cases) (void)paint_large(c, scale, true, stores[i++]);
+  };
+  paint_all();
+  QThreadPool::globalInstance()->waitForDone();
+  int before = threads_of_this_process();
+  for (int waited = 0; waited < 40 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int now = threads_of_this_process();
+    if (now == before && waited > 4) break;
+    before = now;
+  }
+  paint_all();
+  EXPECT_EQ(threads_of_this_process(), before) << "Qt's thread pool took part";
 }
 
 }  // namespace
