@@ -5,6 +5,7 @@
 #include "app/actions.h"
 #include "error/fatal.h"
 #include "gui/input/dispatch.h"
+#include "ui/station_list/station_list.h"
 #include "ui/text_input/actions.h"
 
 namespace halcyra::shell {
@@ -44,6 +45,7 @@ std::array<std::vector<gui::BindingSpec>, 2> key_bindings() {
 
 void bind_keys(gui::AppContext& cx) {
   ui::text_input::bind_keys(cx);
+  ui::station_list::bind_keys(cx);
   for (std::vector<gui::BindingSpec>& batch : key_bindings())
     if (auto added = gui::bind_keys(cx, std::move(batch)); !added) fatal(added.error().full());
 }

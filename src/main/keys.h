@@ -1,5 +1,5 @@
 #pragma once
-// The application's key bindings, after the text field's own.
+// The application's key bindings, after the text field's and the station list's own.
 
 #include <array>
 #include <vector>
@@ -16,7 +16,8 @@ inline constexpr const char* PLAYER_TAB_CONTEXT = "Halcyra && player";
 // The application's two batches, in the order they are added.
 std::array<std::vector<gui::BindingSpec>, 2> key_bindings();
 
-// Adds the text field's bindings, then the application's; a refused binding ends the program.
+// Adds the text field's and the station list's bindings, then the application's; a refused
+// binding ends the program.
 void bind_keys(gui::AppContext& cx);
 
 }  // namespace halcyra::shell

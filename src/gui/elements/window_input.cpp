@@ -127,6 +127,12 @@ void Interaction::blur() {
   invalidate();
 }
 
+void Interaction::restore_focus(std::optional<FocusId> id) {
+  if (focused_ == id) return;
+  focused_ = id;
+  invalidate();
+}
+
 std::optional<GlobalElementId> Interaction::focused_element() const {
   for (const auto& [id, element] : focus_tracks_)
     if (id == focused_) return element;

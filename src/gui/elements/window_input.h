@@ -120,6 +120,9 @@ class Interaction {
   // ---- focus
   void focus(const FocusHandle& handle);
   void blur();
+  // Gives the focus back to the handle that held it when `focused` answered `id` (to nothing
+  // for none, or when that handle has gone).
+  void restore_focus(std::optional<FocusId> id);
   std::optional<FocusId> focused() const { return focused_; }
   bool is_focused(const FocusHandle& handle) const { return focused_ == handle.id(); }
   // The element that tracked the focused handle in the last frame.

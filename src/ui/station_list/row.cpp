@@ -117,11 +117,10 @@ gui::AnyElement StationList::row(const station::Station& station, std::string_vi
       lcx.emit(StationSelected{station});
     });
   };
-  auto open_menu = [self, &station](const gui::MouseDownEvent& event, gui::Window&,
+  auto open_menu = [self, &station](const gui::MouseDownEvent& event, gui::Window& window,
                                     gui::AppContext& acx) {
     self.update(acx, [&](StationList& l, gui::Context<StationList>& lcx) {
-      l.context_menu.emplace(&station, event.position);
-      lcx.notify();
+      l.open_menu(station, event.position, window, lcx);
     });
   };
   const gui::Hsla hover_bg = theme.hover_background;

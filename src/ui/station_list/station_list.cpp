@@ -5,12 +5,14 @@
 #include <string>
 #include <unordered_set>
 
+#include "error/fatal.h"
 #include "gui/elements/canvas.h"
 #include "gui/elements/deferred.h"
 #include "gui/elements/div.h"
 #include "gui/elements/style.h"
 #include "gui/elements/text_leaf.h"
 #include "gui/elements/view.h"
+#include "gui/input/dispatch.h"
 #include "images/images.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -79,6 +81,11 @@ gui::Div empty_state(std::string_view query, const theme::Theme& theme) {
 }
 
 }  // namespace
+
+void bind_keys(gui::AppContext& cx) {
+  auto added = gui::bind_keys(cx, {{"escape", std::make_shared<const CloseMenu>(), MENU_CONTEXT}});
+  if (!added) fatal(added.error().full());
+}
 
 const station::Station* playing_station(const player::RadioPlayer& player) {
   return player.is_playing() ? player.current() : nullptr;
@@ -277,37 +284,59 @@ gui::AnyElement StationList::search_bar(const theme::Theme& theme, gui::Window& 
   return gui::div().flex_none().pt(8).px(12).pb(10).child(std::move(pill));
 }
 
+void StationList::open_menu(const station::Station& station, gui::Point at, gui::Window& window,
+                            gui::Context<StationList>& cx) {
+  gui::Interaction& input = window.interaction();
+  if (!context_menu) focus_before_menu_ = input.focused();
+  context_menu.emplace(&station, at);
+  input.focus(menu_focus_);
+  cx.notify();
+}
+
+void StationList::close_menu(gui::Window& window, gui::Context<StationList>& cx) {
+  if (!context_menu) return;
+  context_menu.reset();
+  // Unless something else took the focus from the menu meanwhile.
+  gui::Interaction& input = window.interaction();
+  if (input.is_focused(menu_focus_)) input.restore_focus(focus_before_menu_);
+  cx.notify();
+}
+
 gui::AnyElement StationList::context_menu_element(const station::Station& station, gui::Point at,
                                                   const theme::Theme& theme,
                                                   gui::Context<StationList>& cx) {
   const gui::WeakEntity<StationList> self = cx.weak_entity();
   const bool favorite =
       cx.global<settings::Settings>().favorite_station_urls.contains(std::string(station.url));
-  auto close = [self](const gui::MouseDownEvent&, gui::Window&, gui::AppContext& acx) {
-    self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
-      l.context_menu.reset();
-      lcx.notify();
-    });
+  auto close_in = [self](gui::Window& window, gui::AppContext& acx) {
+    self.update(acx,
+                [&](StationList& l, gui::Context<StationList>& lcx) { l.close_menu(window, lcx); });
   };
-  auto toggle = [self, &station](const gui::ClickEvent&, gui::Window&, gui::AppContext& acx) {
+  auto close = [close_in](const gui::MouseDownEvent&, gui::Window& window, gui::AppContext& acx) {
+    close_in(window, acx);
+  };
+  auto toggle = [close_in, &station](const gui::ClickEvent&, gui::Window& window,
+                                     gui::AppContext& acx) {
     settings::Settings::update(
         acx, [&](settings::Settings& settings) { settings.toggle_favorite(station.url); });
-    self.update(acx, [](StationList& l, gui::Context<StationList>& lcx) {
-      l.context_menu.reset();
-      lcx.notify();
-    });
+    close_in(window, acx);
   };
-  gui::Div menu = gui::div()
-                      .id("station-menu")
-                      .occlude()
-                      .min_w(180)
-                      .p(5)
-                      .rounded(8)
-                      .bg(theme.menu_background)
-                      .border(1)
-                      .border_color(theme.border)
-                      .shadow(gui::large_shadow())
-                      .text_size(13);
+  gui::Div menu =
+      gui::div()
+          .id("station-menu")
+          .occlude()
+          .min_w(180)
+          .p(5)
+          .rounded(8)
+          .bg(theme.menu_background)
+          .border(1)
+          .border_color(theme.border)
+          .shadow(gui::large_shadow())
+          .text_size(13)
+          .key_context(MENU_CONTEXT)
+          .track_focus(menu_focus_)
+          .on_action<CloseMenu>([close_in](const CloseMenu&, gui::Window& window,
+                                           gui::AppContext& acx) { close_in(window, acx); });
   for (gui::MouseButton button :
        {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle})
     menu.on_mouse_down_out(button, close);

@@ -16,6 +16,8 @@
 #include "gui/elements/scroll.h"
 #include "gui/elements/window.h"
 #include "gui/elements/windowed_list.h"
+#include "gui/input/focus.h"
+#include "gui/runtime/action.h"
 #include "gui/runtime/context.h"
 #include "gui/runtime/geometry.h"
 #include "monitor/monitor.h"
@@ -41,6 +43,19 @@ inline constexpr std::string_view SEARCH_PLACEHOLDER = "Search stations or count
 inline constexpr std::chrono::milliseconds VISIBLE_ROWS_INTERVAL{250};
 // How soon the visible rows are looked at again while the list has not been laid out.
 inline constexpr std::chrono::milliseconds LAYOUT_WAIT{16};
+
+// Closes the open row menu: escape while the menu, which takes the keyboard focus, is open.
+struct CloseMenu : gui::UnitAction<CloseMenu> {
+  static constexpr const char* NAME = "station_list::CloseMenu";
+};
+HALCYRA_REGISTER_ACTION(CloseMenu);
+
+// The key context of an open row menu.
+inline constexpr const char* MENU_CONTEXT = "StationMenu";
+
+// Adds the list's binding (escape closes a row menu) to the application's key map; a
+// binding it refuses ends the program.
+void bind_keys(gui::AppContext& cx);
 
 // The player's current station while it plays, else null.
 const station::Station* playing_station(const player::RadioPlayer& player);
@@ -90,6 +105,12 @@ class StationList {
   const station::Station* playing = nullptr;
   // The station whose menu is open and where it was asked for (window coordinates).
   std::optional<std::pair<const station::Station*, gui::Point>> context_menu;
+  // Opens the menu of `station` at `at` (window coordinates); it takes the keyboard focus,
+  // so that keys reach it before the field or the root view.
+  void open_menu(const station::Station& station, gui::Point at, gui::Window& window,
+                 gui::Context<StationList>& cx);
+  // Closes the menu and gives the focus back to what held it before the menu took it.
+  void close_menu(gui::Window& window, gui::Context<StationList>& cx);
 
  private:
   StationList(gui::Entity<player::RadioPlayer> player, gui::ScrollHandle list_scroll,
@@ -97,6 +118,8 @@ class StationList {
               gui::Entity<text_input::TextInput> search);
   void search_changed(gui::Context<StationList>& cx);
   gui::WindowedList list_;
+  gui::FocusHandle menu_focus_;
+  std::optional<gui::FocusId> focus_before_menu_;
   gui::AnyElement search_bar(const theme::Theme& theme, gui::Window& window,
                              gui::Context<StationList>& cx);
   gui::AnyElement context_menu_element(const station::Station& station, gui::Point at,

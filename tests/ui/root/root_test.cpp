@@ -214,6 +214,46 @@ TEST_F(RootTest, FocusSearchOpensTheStationsTabWithTheFieldFocused) {
   EXPECT_EQ(state().tab(), Tab::Player);
 }
 
+// A row's menu takes the keys while it is open: escape closes it alone, the focus goes back
+// where it was, and the next escape does what it did before.
+TEST_F(RootTest, EscapeWithARowsMenuOpenClosesOnlyTheMenu) {
+  open([](settings::Settings& s) { s.search_query = "radio"; });
+  ASSERT_EQ(state().tab(), Tab::Stations);
+  const station_list::StationList& list = state().station_list()->read(app.cx());
+  const gui::FocusHandle field = list.search.read(app.cx()).focus_handle;
+  const auto escape_closes_the_menu = [&](const gui::ElementId& row,
+                                          const gui::FocusHandle& focused) {
+    const std::string query = *list.search.read(app.cx()).content;
+    w.window().interaction().focus(focused);
+    settle();
+    w.right_press(row);
+    settle();
+    ASSERT_TRUE(w.has("station-menu"));
+    EXPECT_EQ(w.key("escape"), gui::KeyOutcome::Handled);
+    settle();
+    EXPECT_FALSE(w.has("station-menu"));
+    EXPECT_EQ(state().tab(), Tab::Stations);
+    EXPECT_EQ(*list.search.read(app.cx()).content, query);
+    EXPECT_TRUE(w.window().interaction().is_focused(focused));
+  };
+  {
+    SCOPED_TRACE("the field has the focus");
+    escape_closes_the_menu(station_list::row_id(*list.rows.at(0), "All stations"), field);
+    EXPECT_EQ(w.key("escape"), gui::KeyOutcome::Handled);  // the field's own: it empties
+    settle();
+    EXPECT_EQ(*list.search.read(app.cx()).content, "");
+  }
+  {
+    SCOPED_TRACE("the root has the focus");
+    ASSERT_EQ(list.rows.at(0), nullptr);  // the favourites' header, now that the field is empty
+    escape_closes_the_menu(station_list::row_id(*list.rows.at(1), "Favorites"),
+                           state().focus_handle());
+    EXPECT_EQ(w.key("escape"), gui::KeyOutcome::Handled);
+    settle();
+    EXPECT_EQ(state().tab(), Tab::Player);
+  }
+}
+
 TEST_F(RootTest, SpaceAndFavouriteKeysActOnlyOnThePlayerTab) {
   open([](settings::Settings& s) {
     s.last_station_url = std::string(station::DEFAULT_STATION_URL);
