@@ -102,13 +102,15 @@ class MultiPool {
 class Transfer {
  public:
   Transfer(std::shared_ptr<MultiPool> pool, const ClientOptions& options, const std::string& url,
-           const Headers& headers, Deadline deadline, StopFlag stop)
+           const Headers& headers, Deadline deadline, StopFlag stop,
+           std::optional<std::size_t> body_limit)
       : pool_(std::move(pool)),
         multi_(pool_->take()),
         easy_(curl_library().easy_init()),
         read_timeout_(options.read_timeout),
         deadline_(deadline),
-        stop_(std::move(stop)) {
+        stop_(std::move(stop)),
+        body_limit_(body_limit) {
     for (const auto& [name, value] : headers)
       request_headers_ =
           curl_library().slist_append(request_headers_, (name + ": " + value).c_str());
@@ -198,6 +200,9 @@ class Transfer {
       return n;
     }
     if (result_ == CURLE_OK) return 0;
+    if (over_limit_)
+      return fail(
+          Error::io(fmt::format("response larger than {} bytes once decoded", *body_limit_)));
     if (result_ == CURLE_PARTIAL_FILE)
       return fail(
           Error(Error::Kind::IoUnexpectedEnd, client_error(result_, error_text_).message()));
@@ -285,6 +290,17 @@ class Transfer {
 
   static std::size_t on_body(char* data, std::size_t, std::size_t size, void* self) {
     auto& t = *static_cast<Transfer*>(self);
+    // Paused, libcurl goes on decoding what it has received into a buffer of its own, up to
+    // 64 MiB for stacked encodings: a bounded body is taken whole instead, up to its limit.
+    if (t.body_limit_) {
+      t.received_ += size;
+      if (t.received_ > *t.body_limit_) {
+        t.over_limit_ = true;
+        return 0;  // ends the transfer
+      }
+      t.body_.append(data, size);
+      return size;
+    }
     if (t.unread() >= PAUSE_AT) {
       t.paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
@@ -299,6 +315,7 @@ class Transfer {
   std::chrono::milliseconds read_timeout_;
   Deadline deadline_;
   StopFlag stop_;
+  std::optional<std::size_t> body_limit_;
   curl_slist* request_headers_ = nullptr;
   curl_slist* aliases_ = nullptr;
   bool added_ = false;
@@ -313,6 +330,8 @@ class Transfer {
   std::string body_;  // received, from `consumed_` on not yet read
   std::size_t consumed_ = 0;
   bool paused_ = false;
+  std::size_t received_ = 0;  // counted only under a body limit
+  bool over_limit_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
 };
@@ -373,7 +392,7 @@ Deadline Client::deadline() const {
 }
 
 Result<Response> Client::get(std::string_view url, const Headers& headers, Deadline deadline,
-                             StopFlag stop) const {
+                             StopFlag stop, std::optional<std::size_t> body_limit) const {
   sync::expect_off_main_thread("halcyra::http: a blocking request");
   std::string target(url);
   for (int redirects = 0;; ++redirects) {
@@ -384,7 +403,8 @@ Result<Response> Client::get(std::string_view url, const Headers& headers, Deadl
     if (*scheme != "http" && *scheme != "https")
       return fail(Error(Error::Kind::HttpOther,
                         fmt::format("refused URL scheme \"{}\" (only http and https)", *scheme)));
-    auto transfer = std::make_unique<Transfer>(pool_, options_, target, headers, deadline, stop);
+    auto transfer =
+        std::make_unique<Transfer>(pool_, options_, target, headers, deadline, stop, body_limit);
     if (auto ready = transfer->wait_for_headers(); !ready) return fail(std::move(ready.error()));
     auto next = transfer->redirect_target();
     if (!next) return Response(std::move(transfer));

@@ -104,9 +104,12 @@ class Client {
   // https addresses only. Fails with an HTTP error kind (HttpTimeout, HttpConnect,
   // HttpOther); any status is returned as a response. A response may outlive its client.
   // Past `deadline` every wait, for the headers or a body read, fails with HttpTimeout; once
-  // `stop` is set, with Stopped.
+  // `stop` is set, with Stopped. With a `body_limit`, a body longer than that once decoded
+  // fails its read with "response larger than {limit} bytes once decoded" as soon as it is
+  // (a body to be read whole with `read_limited`: give both the same limit).
   Result<Response> get(std::string_view url, const Headers& headers = {},
-                       Deadline deadline = NO_DEADLINE, StopFlag stop = {}) const;
+                       Deadline deadline = NO_DEADLINE, StopFlag stop = {},
+                       std::optional<std::size_t> body_limit = std::nullopt) const;
   // Now plus the client's `request_timeout`.
   Deadline deadline() const;
 

@@ -10,38 +10,14 @@
 #include <array>
 #include <string_view>
 
-#include "images/jpeg_scans.h"
+#include "images/jpeg.h"
 
 namespace halcyra::images {
 
 namespace {
 
-// Qt's names of the formats we accept; anything else its plugins know stays refused.
-constexpr std::array<std::string_view, 5> ACCEPTED_FORMATS = {"png", "jpeg", "gif", "webp", "bmp"};
-
-Result<void> check_limits(QSize size, int bits_per_pixel) {
-  const std::uint64_t w = std::max(0, size.width()), h = std::max(0, size.height());
-  if (w > MAX_DECODE_SIDE || h > MAX_DECODE_SIDE)
-    return fail(Error::other(fmt::format("image of {}x{} pixels exceeds the {}x{} limit", w, h,
-                                         MAX_DECODE_SIDE, MAX_DECODE_SIDE)));
-  // The RGBA copy made after decoding needs 32 bits per pixel whatever the decoder gives.
-  const std::uint64_t bytes = w * h * std::uint64_t(std::max(bits_per_pixel, 32)) / 8;
-  if (bytes > MAX_DECODE_BYTES)
-    return fail(
-        Error::other(fmt::format("image of {}x{} pixels needs {} bytes, over the limit of {}", w, h,
-                                 bytes, MAX_DECODE_BYTES)));
-  return {};
-}
-
-Result<void> check_jpeg_scans(std::span<const std::byte> bytes, QSize size) {
-  const std::size_t scans = count_jpeg_scans(bytes);
-  const std::uint64_t pixels = std::uint64_t(size.width()) * std::uint64_t(size.height());
-  if (scans > MAX_JPEG_SCANS || scans * pixels > MAX_JPEG_SCAN_PIXELS)
-    return fail(
-        Error::other(fmt::format("JPEG of {}x{} pixels in {} scans exceeds the decoding limit",
-                                 size.width(), size.height(), scans)));
-  return {};
-}
+// Qt's names of the formats it decodes for us; anything else its plugins know stays refused.
+constexpr std::array<std::string_view, 4> ACCEPTED_FORMATS = {"png", "gif", "webp", "bmp"};
 
 // The picture's bytes as the decoder reads them, failing every read once `stop` is
 // requested. Unbuffered, so that the decoder asks again after each small piece.
@@ -62,13 +38,32 @@ class StoppableBuffer final : public QBuffer {
   std::stop_token stop_;
 };
 
+Result<void> check_limits(QSize size, int bits_per_pixel) {
+  return check_decode_limits(std::uint64_t(std::max(0, size.width())),
+                             std::uint64_t(std::max(0, size.height())), bits_per_pixel);
+}
+
 int bits_per_pixel(QImage::Format format) {
   return format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
 }
 
 }  // namespace
 
+Result<void> check_decode_limits(std::uint64_t w, std::uint64_t h, int bits_per_pixel) {
+  if (w > MAX_DECODE_SIDE || h > MAX_DECODE_SIDE)
+    return fail(Error::other(fmt::format("image of {}x{} pixels exceeds the {}x{} limit", w, h,
+                                         MAX_DECODE_SIDE, MAX_DECODE_SIDE)));
+  const std::uint64_t bytes = w * h * std::uint64_t(std::max(bits_per_pixel, 32)) / 8;
+  if (bytes > MAX_DECODE_BYTES)
+    return fail(
+        Error::other(fmt::format("image of {}x{} pixels needs {} bytes, over the limit of {}", w, h,
+                                 bytes, MAX_DECODE_BYTES)));
+  return {};
+}
+
 Result<Pixels> decode(std::span<const std::byte> bytes, std::stop_token stop) {
+  // Qt's JPEG reader neither counts scans nor stops: libjpeg is driven directly.
+  if (looks_like_jpeg(bytes)) return decode_jpeg(bytes, stop);
   const QByteArray data =
       QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
   StoppableBuffer buffer(data, stop);
@@ -81,13 +76,12 @@ Result<Pixels> decode(std::span<const std::byte> bytes, std::stop_token stop) {
 
   QImageReader reader(&buffer, format);
   reader.setAutoDetectImageFormat(false);
+  // The plugins' own bound on what they allocate, whatever the header said.
+  reader.setAllocationLimit(int(MAX_DECODE_BYTES / (1024 * 1024)));
   const QSize declared = reader.size();
   if (!declared.isValid()) return fail(Error::other("image size unknown before decoding"));
   if (auto ok = check_limits(declared, bits_per_pixel(reader.imageFormat())); !ok)
     return fail(std::move(ok.error()));
-  if (name == "jpeg") {
-    if (auto ok = check_jpeg_scans(bytes, declared); !ok) return fail(std::move(ok.error()));
-  }
 
   QImage image = reader.read();
   if (stop.stop_requested()) return fail(Error::stopped("decoding stopped"));

@@ -31,8 +31,8 @@ Loaded finish(Pixels pixels, bool keep_alpha) {
 
 Result<std::vector<std::byte>> download(std::string_view url, const std::stop_token& stop) {
   const http::TokenStopFlag stopped(stop);
-  auto response =
-      http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(), stopped.flag());
+  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(),
+                                            stopped.flag(), MAX_DOWNLOAD_BYTES);
   if (!response) return fail(std::move(response.error()).context("downloading image"));
   auto body = http::read_limited(std::move(*response), MAX_DOWNLOAD_BYTES);
   if (!body) return fail(std::move(body.error()).context("downloading image"));
@@ -56,7 +56,8 @@ Result<Loaded> prepare(std::span<const std::byte> bytes, bool keep_alpha, std::s
 Result<Loaded> load(std::string_view url, bool keep_alpha, std::stop_token stop) {
   const auto cache_file = keep_alpha ? std::nullopt : logo_cache_path(url);
   if (cache_file) {
-    if (auto cached = read_cache_file(*cache_file)) {
+    // One larger than any download could have been is not ours: it is downloaded anew.
+    if (auto cached = read_cache_file(*cache_file, MAX_DOWNLOAD_BYTES)) {
       auto loaded = prepare(*cached, keep_alpha, stop);
       if (loaded || stop.stop_requested()) return loaded;
       // A file cut short by an interrupted write, or otherwise spoilt: fetch it anew.

@@ -43,16 +43,17 @@ std::optional<fs::path> logo_cache_path(std::string_view url) {
   return *dir / LOGO_DIR_NAME / sha256_hex(url);
 }
 
-std::optional<std::vector<std::byte>> read_cache_file(const fs::path& file) {
+std::optional<std::vector<std::byte>> read_cache_file(const fs::path& file, std::size_t max_bytes) {
   // Anything but a regular file (a folder in the way) counts as missing.
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   const auto size = fs::file_size(file, ec);
-  if (ec) return std::nullopt;
+  if (ec || size > max_bytes) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   std::vector<std::byte> bytes(size);
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-  if (!in) return std::nullopt;
+  // Grown since its size was taken: what was read is not the whole file.
+  if (!in || in.peek() != std::ifstream::traits_type::eof()) return std::nullopt;
   return bytes;
 }
 

@@ -19,8 +19,10 @@ std::string sha256_hex(std::string_view text);
 // absent when the home directory is unknown.
 std::optional<std::filesystem::path> logo_cache_path(std::string_view url);
 
-// The whole file, or absent when it cannot be read.
-std::optional<std::vector<std::byte>> read_cache_file(const std::filesystem::path& file);
+// The whole file, or absent when it cannot be read or holds more than `max_bytes` (read
+// no further than that).
+std::optional<std::vector<std::byte>> read_cache_file(const std::filesystem::path& file,
+                                                      std::size_t max_bytes);
 
 // Creates the parent folders and replaces `file` with `bytes` through a temporary file
 // beside it and a rename, so that an interrupted write never leaves a partial file under

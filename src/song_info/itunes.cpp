@@ -67,8 +67,8 @@ std::optional<std::vector<Track>> search(std::string_view base, std::string_view
   url = with_query(url, "entity", "song");
   url = with_query(url, "limit", "10");
   const http::TokenStopFlag stopped(stop);
-  auto response =
-      http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(), stopped.flag());
+  auto response = http::client::CLIENT->get(url, {}, http::client::CLIENT->deadline(),
+                                            stopped.flag(), BODY_LIMIT);
   if (!response) return std::nullopt;
   auto body = http::read_limited(std::move(*response), BODY_LIMIT);
   if (!body) return std::nullopt;

@@ -13,8 +13,9 @@ constexpr std::size_t MAX_ANSWER_BYTES = 64;
 
 std::optional<std::string> fetch_latest(std::string_view server, const std::stop_token& stop) {
   const http::TokenStopFlag stopped(stop);
-  auto response = http::client::CLIENT->get(std::string(server) + "/releases/VERSION", {},
-                                            http::client::CLIENT->deadline(), stopped.flag());
+  auto response =
+      http::client::CLIENT->get(std::string(server) + "/releases/VERSION", {},
+                                http::client::CLIENT->deadline(), stopped.flag(), MAX_ANSWER_BYTES);
   if (!response) return std::nullopt;
   auto body = http::read_limited_text(std::move(*response), MAX_ANSWER_BYTES);
   if (!body) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -103,6 +104,49 @@ TEST_F(HttpTest, ReadLimited) {
       EXPECT_EQ(body.error().kind(), Error::Kind::IoOther);
     }
   }
+}
+
+// `piece` repeated `repeats` times as one gzip stream, compressed piece by piece.
+std::string gzip(std::string_view piece, std::size_t repeats) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out;
+  char buffer[65536];
+  for (std::size_t i = 0; i <= repeats; ++i) {
+    const bool last = i == repeats;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = last ? 0 : static_cast<uInt>(piece.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// Two layers of gzip make a few kilobytes into 128 MiB: a client that paused at its buffer
+// would have libcurl decode them into one of its own, up to 64 MiB and then "Out of memory".
+TEST_F(HttpTest, AStackedEncodingIsReadNoFurtherThanTheLimitOnceDecoded) {
+  const std::string zeros(1 << 20, '\0');
+  server.route("/bomb",
+               Reply::ok(gzip(gzip(zeros, 128), 1)).header("Content-Encoding", "gzip, gzip"));
+  server.route("/fits",
+               Reply::ok(gzip(gzip(zeros, 1), 1)).header("Content-Encoding", "gzip, gzip"));
+  auto bomb = client.get(server.url("/bomb"), {}, NO_DEADLINE, {}, 1'048'576);
+  ASSERT_TRUE(bomb) << bomb.error().full();
+  auto body = read_limited(std::move(*bomb), 1'048'576);
+  ASSERT_FALSE(body);
+  EXPECT_EQ(body.error().full(), "response larger than 1048576 bytes once decoded");
+  EXPECT_TRUE(is_too_large(body.error()));
+
+  auto fits = client.get(server.url("/fits"), {}, NO_DEADLINE, {}, 1'048'576);
+  ASSERT_TRUE(fits) << fits.error().full();
+  auto whole = read_limited(std::move(*fits), 1'048'576);
+  ASSERT_TRUE(whole) << whole.error().full();
+  EXPECT_EQ(whole->size(), zeros.size());
 }
 
 TEST_F(HttpTest, ReadLimitedRefusesADeclaredOversizeBodyWithoutReadingIt) {

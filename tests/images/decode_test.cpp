@@ -3,10 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
+#include <jpeglib.h>
+// clang-format on
 
-#include "images/jpeg_scans.h"
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "images/jpeg.h"
 #include "images/picture_bytes.h"
 
 namespace halcyra::images {
@@ -102,41 +111,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, Limits,
                          ::testing::Values(LimitCase{5000, 100, false}, LimitCase{100, 4097, false},
                                            LimitCase{4096, 1, true}, LimitCase{1, 4096, true}));
 
-TEST(JpegScans, AreCountedFromTheMarkers) {
-  const QImage picture = fixtures::gradient(64, 48);
-  const std::size_t progressive = count_jpeg_scans(fixtures::many_scan_jpeg(picture, 0));
-  EXPECT_EQ(count_jpeg_scans(encode(picture, "JPEG")), 1u);
-  EXPECT_GT(progressive, 1u);
-  EXPECT_EQ(count_jpeg_scans(fixtures::many_scan_jpeg(picture, 25)), progressive + 25);
-  EXPECT_EQ(count_jpeg_scans(encode(picture, "PNG")), 0u);
-  auto cut = encode(fixtures::gradient(256, 256), "JPEG");
-  cut.resize(cut.size() / 2);
-  EXPECT_EQ(count_jpeg_scans(cut), 1u);
-}
-
 struct ScanCase {
+  const char* name;
   int side;
   int repeats;
+  std::vector<std::uint8_t> marker;  // put after the start of the file, none when empty
   bool accepted;
 };
 
 class JpegScanLimits : public ::testing::TestWithParam<ScanCase> {};
 
 // Each scan is a pass of the decoder over the whole picture: a few bytes each, they would
-// otherwise keep a decode busy for minutes within every size limit.
-TEST_P(JpegScanLimits, ManyScansAreRefusedBeforeDecoding) {
-  const auto [side, repeats, accepted] = GetParam();
-  const std::string result =
-      failure(fixtures::many_scan_jpeg(fixtures::gradient(side, side), repeats));
+// otherwise keep a decode busy for minutes within every size limit. Markers of a bogus
+// length, which the decoder steps over, change nothing.
+TEST_P(JpegScanLimits, ScansPastTheLimitEndTheDecode) {
+  const auto& [name, side, repeats, marker, accepted] = GetParam();
+  auto jpeg = fixtures::many_scan_jpeg(fixtures::gradient(side, side), repeats);
+  if (!marker.empty()) jpeg = fixtures::with_marker_after_start(std::move(jpeg), marker);
+  const std::string result = failure(jpeg);
   if (accepted)
     EXPECT_EQ(result, "decoded");
   else
     EXPECT_THAT(result, HasSubstr("exceeds the decoding limit"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JpegScanLimits,
-                         ::testing::Values(ScanCase{1024, 0, true}, ScanCase{256, 900, true},
-                                           ScanCase{64, 1100, false}, ScanCase{2048, 200, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegScanLimits,
+    ::testing::Values(ScanCase{"Large", 1024, 0, {}, true}, ScanCase{"Small", 256, 900, {}, true},
+                      ScanCase{"TooMany", 64, 1100, {}, false},
+                      ScanCase{"TooManyForTheSize", 2048, 200, {}, false},
+                      ScanCase{"EmptyComment", 64, 1100, {0xFF, 0xFE, 0x00, 0x00}, false},
+                      ScanCase{"ShortApp3", 64, 1100, {0xFF, 0xE3, 0x00, 0x01}, false},
+                      ScanCase{"EmptyApp0", 64, 1100, {0xFF, 0xE0, 0x00, 0x00}, false},
+                      ScanCase{"CommentBeforeAFewScans", 256, 900, {0xFF, 0xFE, 0x00, 0x00}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decode, AStoppedDecodeFailsAsStopped) {
   std::stop_source stop;
@@ -144,6 +152,79 @@ TEST(Decode, AStoppedDecodeFailsAsStopped) {
   auto decoded = decode(encode(fixtures::gradient(300, 200), "JPEG"), stop.get_token());
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error().kind(), Error::Kind::Stopped);
+}
+
+// A full decode of a picture of many scans against one stopped a tenth of the way in.
+TEST(Decode, AStopEndsAJpegDecodeMidway) {
+  using Clock = std::chrono::steady_clock;
+  const auto jpeg = fixtures::many_scan_jpeg(fixtures::gradient(1024, 1024), 60);
+  auto start = Clock::now();
+  ASSERT_TRUE(decode(jpeg));
+  const auto whole = Clock::now() - start;
+
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(whole / 10);
+    stop.request_stop();
+  });
+  start = Clock::now();
+  auto decoded = decode(jpeg, stop.get_token());
+  const auto took = Clock::now() - start;
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().kind(), Error::Kind::Stopped);
+  EXPECT_LT(took, whole / 2);
+}
+
+// One colour as a CMYK JPEG with Adobe's inverted inks, the way such files are written.
+std::vector<std::byte> cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < width; ++x)
+    for (std::uint8_t ink : inks) row.push_back(std::uint8_t(255 - ink));
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<std::byte> bytes(reinterpret_cast<std::byte*>(out),
+                               reinterpret_cast<std::byte*>(out) + size);
+  std::free(out);
+  return bytes;
+}
+
+TEST(Decode, ReadsCmykJpeg) {
+  // No cyan, full magenta and yellow, a quarter black: a darker red.
+  auto decoded = decode(cmyk_jpeg(16, 8, {0, 255, 255, 64}));
+  ASSERT_TRUE(decoded) << decoded.error().full();
+  ASSERT_EQ(decoded->width(), 16);
+  const std::uint8_t* px = decoded->at(8, 4);
+  EXPECT_NEAR(px[0], 191, 4);
+  EXPECT_NEAR(px[1], 0, 4);
+  EXPECT_NEAR(px[2], 0, 4);
+  EXPECT_EQ(px[3], 255);
+}
+
+TEST(Decode, AJpegCutShortDecodesWhatItHas) {
+  auto jpeg = encode(fixtures::gradient(256, 256), "JPEG");
+  jpeg.resize(jpeg.size() / 2);
+  auto decoded = decode(jpeg);
+  ASSERT_TRUE(decoded) << decoded.error().full();
+  EXPECT_EQ(decoded->width(), 256);
+  EXPECT_THAT(failure(bytes_of("\xFF\xD8 not a picture")), HasSubstr("decoding jpeg failed"));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(Load, LogoIsDownloadedShrunkPutOnWhiteAndStored) {
   EXPECT_EQ(loaded->glow->image().size(), QSize(26, 26));
   EXPECT_EQ(qAlpha(loaded->glow->image().pixel(0, 0)), 255);
 
-  auto stored = read_cache_file(cache_file(url));
+  auto stored = read_cache_file(cache_file(url), MAX_DOWNLOAD_BYTES);
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored, png);  // the bytes as downloaded
   EXPECT_EQ(std::distance(fs::directory_iterator(cache_file(url).parent_path()), {}), 1);
@@ -116,8 +116,26 @@ TEST_F(Load, UnusableCacheFileIsFetchedAgainAndReplaced) {
     ASSERT_TRUE(loaded) << loaded.error().full();
     EXPECT_EQ(loaded->image->image().size(), QSize(480, 240));
     EXPECT_EQ(server.requests().size(), before + 1);
-    EXPECT_EQ(read_cache_file(cache_file(url)), png);
+    EXPECT_EQ(read_cache_file(cache_file(url), MAX_DOWNLOAD_BYTES), png);
   }
+}
+
+// A sparse file of 100 GB costs nothing to make; read whole, it would end the program.
+TEST_F(Load, ACacheFileLargerThanAnyDownloadIsNotReadButReplaced) {
+  const std::string url = serve("/logo.png", png);
+  write(cache_file(url), png);
+  fs::resize_file(cache_file(url), 100ull << 30);
+  auto loaded = load(url, false);
+  ASSERT_TRUE(loaded) << loaded.error().full();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(fs::file_size(cache_file(url)), png.size());
+
+  // One byte over the limit is as good as 100 GB; at the limit it is read.
+  auto at_limit = png;
+  at_limit.resize(MAX_DOWNLOAD_BYTES);
+  write(cache_file(url), at_limit);
+  EXPECT_EQ(read_cache_file(cache_file(url), MAX_DOWNLOAD_BYTES), at_limit);
+  EXPECT_EQ(read_cache_file(cache_file(url), MAX_DOWNLOAD_BYTES - 1), std::nullopt);
 }
 
 TEST_F(Load, FolderInPlaceOfTheCacheFileIsDownloadedAround) {
@@ -141,7 +159,7 @@ TEST_F(Load, ArtworkKeepsAlphaAndNeverTouchesTheDisk) {
   EXPECT_EQ(qAlpha(loaded->image->image().pixel(10, 120)), 0);
   EXPECT_EQ(loaded->image->image().pixel(470, 120), qRgba(255, 0, 0, 255));
   EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(read_cache_file(cache_file(url)), decoy);
+  EXPECT_EQ(read_cache_file(cache_file(url), MAX_DOWNLOAD_BYTES), decoy);
   EXPECT_EQ(std::distance(fs::directory_iterator(cache_file(url).parent_path()), {}), 1);
 }
 

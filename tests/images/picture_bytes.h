@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,6 +61,15 @@ inline std::vector<std::byte> many_scan_jpeg(const QImage& image, int repeats) {
   out += data.right(2);
   auto* first = reinterpret_cast<const std::byte*>(out.constData());
   return {first, first + out.size()};
+}
+
+// `jpeg` with `marker` (its code and length bytes, and any body) inserted after the
+// start-of-image marker.
+inline std::vector<std::byte> with_marker_after_start(std::vector<std::byte> jpeg,
+                                                      std::span<const std::uint8_t> marker) {
+  const auto bytes = std::as_bytes(marker);
+  jpeg.insert(jpeg.begin() + 2, bytes.begin(), bytes.end());
+  return jpeg;
 }
 
 }  // namespace halcyra::images::fixtures

@@ -38,7 +38,7 @@ Error body_error(Error error, std::string_view what, std::size_t limit, std::str
 
 Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline,
                                 http::StopFlag stop) {
-  auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop));
+  auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop), MAX_PLAYLIST_BYTES);
   if (!response) return fail(std::move(response.error()));
   std::string answered = response->url();
   auto text = http::read_limited_text(std::move(*response), MAX_PLAYLIST_BYTES);
@@ -50,7 +50,7 @@ Result<PlaylistText> fetch_text(std::string_view url, http::Deadline deadline,
 
 Result<std::vector<std::byte>> fetch_bytes(std::string_view url, http::Deadline deadline,
                                            http::StopFlag stop) {
-  auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop));
+  auto response = http::client::CLIENT->get(url, {}, deadline, std::move(stop), MAX_SEGMENT_BYTES);
   if (!response) return fail(std::move(response.error()));
   auto bytes = http::read_limited(std::move(*response), MAX_SEGMENT_BYTES);
   if (!bytes)
