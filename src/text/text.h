@@ -24,6 +24,15 @@ std::string ascii_lower(std::string_view text);
 // has fewer.
 std::string_view first_chars(std::string_view text, std::size_t count);
 
+// The longest start of UTF-8 text of at most `max_bytes` bytes that ends between two
+// characters.
+std::string_view first_bytes(std::string_view text, std::size_t max_bytes);
+
+// UTF-8 text without the bidirectional embedding, override and isolate controls (U+202A
+// to U+202E, U+2066 to U+2069), with which outside text could reorder what is shown
+// around it.
+std::string without_bidi_controls(std::string_view text);
+
 // True when `bytes` are well-formed UTF-8.
 bool is_utf8(std::string_view bytes);
 

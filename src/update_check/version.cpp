@@ -36,7 +36,9 @@ std::optional<Version> parse(std::string_view text) {
 }
 
 std::optional<std::string> version_in_answer(std::string_view answer) {
-  std::string_view text = text::trim_unicode(answer);
+  // The suffix is shown as it came: no control in it may reorder the text around it.
+  const std::string shown = text::without_bidi_controls(answer);
+  std::string_view text = text::trim_unicode(shown);
   text.remove_prefix(std::min(text.find_first_not_of('v'), text.size()));
   if (!parse(text)) return std::nullopt;
   return std::string(text);

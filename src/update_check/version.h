@@ -21,7 +21,8 @@ struct Version {
 // or '+' on ignored; none for every other text.
 std::optional<Version> parse(std::string_view text);
 
-// The release server's answer trimmed and without its leading 'v's, when that is a version.
+// The release server's answer without bidirectional controls, trimmed and without its
+// leading 'v's, when that is a version.
 std::optional<std::string> version_in_answer(std::string_view answer);
 
 // True when `text` is a version newer than this program's.

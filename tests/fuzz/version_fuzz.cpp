@@ -1,5 +1,5 @@
-// The release server's answer. A version that comes out of it must be its own trimmed text,
-// read as three numbers that print back to the same version.
+// The release server's answer. A version that comes out of it must be its own trimmed text
+// less its bidirectional controls, read as three numbers that print back to the same version.
 
 #include <fmt/format.h>
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "text/text.h"
 #include "update_check/version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view answer(reinterpret_cast<const char*>(data), size);
   const auto latest = version_in_answer(answer);
   if (!latest) return 0;
-  if (latest->empty() || latest->front() == 'v' || answer.find(*latest) == std::string_view::npos)
+  if (latest->empty() || latest->front() == 'v' ||
+      halcyra::text::without_bidi_controls(answer).find(*latest) == std::string::npos)
     std::abort();
   const auto version = parse(*latest);
   if (!version) std::abort();

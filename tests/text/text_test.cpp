@@ -44,5 +44,52 @@ TEST(Text, TrimsAndLowerCase) {
   EXPECT_EQ(ascii_lower("MP3 \xC3\x89t\xC3\xA9"), "mp3 \xC3\x89t\xC3\xA9");
 }
 
+TEST(Text, FirstBytesEndBetweenCharacters) {
+  const std::string_view text = "a\xC3\xA9\xE2\x80\x94\xF0\x9F\x8E\xB5";  // a é — 🎵
+  const struct {
+    std::size_t max;
+    std::string_view start;
+  } cases[] = {{0, ""},
+               {1, "a"},
+               {2, "a"},
+               {3, "a\xC3\xA9"},
+               {5, "a\xC3\xA9"},
+               {6, "a\xC3\xA9\xE2\x80\x94"},
+               {9, "a\xC3\xA9\xE2\x80\x94"},
+               {10, text},
+               {100, text}};
+  for (const auto& c : cases) EXPECT_EQ(first_bytes(text, c.max), c.start) << c.max;
+}
+
+TEST(Text, BidiControlsAreDropped) {
+  const struct {
+    std::string_view text;
+    std::string_view shown;
+  } cases[] = {
+      {"plain", "plain"},
+      // Right-to-left override and pop around a reversed title.
+      {"\xE2\x80\xAE"
+       "eltit"
+       "\xE2\x80\xAC",
+       "eltit"},
+      {"\xE2\x80\xAA"
+       "a\xE2\x80\xAB"
+       "b\xE2\x80\xAD",
+       "ab"},
+      // The isolates, first to last.
+      {"\xE2\x81\xA6"
+       "x\xE2\x81\xA7"
+       "y\xE2\x81\xA8"
+       "z\xE2\x81\xA9",
+       "xyz"},
+      // Neighbours kept: the marks U+200E/U+200F, U+2029 and U+206A, a cut control.
+      {"\xE2\x80\x8E\xE2\x80\xA9\xE2\x81\xAA", "\xE2\x80\x8E\xE2\x80\xA9\xE2\x81\xAA"},
+      {"a\xE2\x80", "a\xE2\x80"},
+      // Hebrew text itself stays.
+      {"\xD7\xA9\xD7\x99\xD7\xA8", "\xD7\xA9\xD7\x99\xD7\xA8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(without_bidi_controls(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace halcyra::text

@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SuffixKept", Reply::ok("  0.7.0-rc.1\r\n"), "0.7.0-rc.1"},
         AnswerCase{"UnicodeWhiteSpace", Reply::ok("\u3000v0.7.0\u00a0\u2028"), "0.7.0"},
         AnswerCase{"SameVersion", Reply::ok("0.6.6"), "0.6.6"},
+        // An override in the suffix would reverse the settings footer that shows it.
+        AnswerCase{"BidiControlsDropped", Reply::ok("\u2067v0.7.0-\u202Ecr\u202C\u2069"),
+                   "0.7.0-cr"},
         AnswerCase{"SixtyFourBytes", Reply::ok("0.7.0" + std::string(59, ' ')), "0.7.0"},
         AnswerCase{"SixtyFiveBytes", Reply::ok("0.7.0" + std::string(60, ' ')), std::nullopt},
         AnswerCase{"CapitalV", Reply::ok("V1.0.0"), std::nullopt},

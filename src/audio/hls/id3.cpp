@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "audio/title.h"
+
 namespace halcyra::audio::hls::id3 {
 namespace {
 
@@ -120,9 +122,9 @@ std::optional<Tag> parse(std::span<const std::byte> bytes) {
 
   Tag tag{total, std::nullopt};
   if (artist && title) {
-    tag.title = *artist + " \u2014 " + *title;
+    tag.title = stream_title(*artist + " \u2014 " + *title);
   } else if (artist || title) {
-    tag.title = artist ? artist : title;
+    tag.title = stream_title(artist ? *artist : *title);
   }
   return tag;
 }

@@ -13,7 +13,8 @@ namespace halcyra::audio::hls::id3 {
 struct Tag {
   // Header plus the declared tag size; may exceed the bytes given.
   std::uint64_t total_size = 0;
-  // "Artist — Title", or whichever of the two is present and not empty.
+  // "Artist — Title", or whichever of the two is present and not empty, as
+  // `audio::stream_title` gives it.
   std::optional<std::string> title;
 };
 

@@ -60,11 +60,7 @@ std::optional<std::string> parse_stream_title(std::span<const std::byte> block) 
   if (end == std::string::npos) end = text.find('\'', start);
   if (end == std::string::npos) end = text.size();
 
-  std::string title = text.substr(start, end - start);
-  std::erase(title, '\0');
-  const auto trimmed = text::trim_unicode(title);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  return stream_title(std::string_view(text).substr(start, end - start));
 }
 
 std::optional<std::string> fetch_stream_title(const std::string& url, http::StopFlag stop) {

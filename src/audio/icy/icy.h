@@ -32,8 +32,8 @@ std::optional<std::size_t> metaint(std::string_view header_value);
 // The same for the response's "icy-metaint" header; none when it is absent.
 std::optional<std::size_t> metaint(const http::Response& response);
 
-// The StreamTitle of one metadata block (UTF-8, else read as ISO 8859-1); none when it is
-// absent or empty after removing NULs and trimming.
+// The StreamTitle of one metadata block (UTF-8, else read as ISO 8859-1) as
+// `stream_title` gives it; none when it is absent or nothing is left of it.
 std::optional<std::string> parse_stream_title(std::span<const std::byte> block);
 
 // Reads the audio bytes of an ICY stream alone and reports each title found in between.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "gui/elements/paint_list.h"
+#include "text/text.h"
 
 namespace halcyra::gui {
 
@@ -344,9 +345,19 @@ std::shared_ptr<const WrappedText> TextSystem::shape_wrapped(std::string_view te
 TextSystem::Truncated TextSystem::truncate_line(std::string_view text, float font_size,
                                                 const TextRun& style, float width,
                                                 std::string_view ellipsis) {
+  // Only a start of the text that is wider than `width` is shaped: at first as many
+  // characters as fit at a fifth of the font size each, twice as many while that still fits
+  // (marks and other characters of no width).
   TextRun run = style;
-  run.len = text.size();
-  return truncate_line(shape_line(text, font_size, std::span(&run, 1)), width, ellipsis);
+  std::size_t count = static_cast<std::size_t>(std::max(0.0f, width) / (0.2f * font_size)) + 8;
+  for (;;) {
+    const std::string_view start = text::first_chars(text, count);
+    run.len = start.size();
+    auto shaped = shape_line(start, font_size, std::span(&run, 1));
+    if (start.size() == text.size() || shaped->width() > width + 0.01f)
+      return truncate_line(std::move(shaped), width, ellipsis);
+    count *= 2;
+  }
 }
 
 TextSystem::Truncated TextSystem::truncate_line(std::shared_ptr<const ShapedLine> full, float width,

@@ -32,8 +32,10 @@ LayoutId Text::request_layout(Window& window) {
 
 Size Text::measure(KnownSize known, AvailableSpace width, AvailableSpace) {
   const float line_height = style_.line_height_points();
+  // A line of a known width is shaped, at paint time, only as far as it shows.
+  if (single_line() && known.width) return {*known.width, line_height};
   const float line_width = full_line()->width();
-  if (single_line()) return {known.width.value_or(line_width), line_height};
+  if (single_line()) return {line_width, line_height};
   float limit = known.width           ? *known.width
                 : width.is_definite() ? width.value
                 : width.kind == AvailableSpace::Kind::MinContent
@@ -52,7 +54,9 @@ void Text::prepaint(Bounds bounds, Window& window) {
   std::string laid_out;
   if (single_line()) {
     if (style_.ellipsis) {
-      auto truncated = system_->truncate_line(full_line(), bounds.size.width);
+      auto truncated =
+          full_ ? system_->truncate_line(full_, bounds.size.width)
+                : system_->truncate_line(text_, style_.font_size, run(), bounds.size.width);
       line_ = std::move(truncated.line);
       cut = truncated.cut;
     } else {

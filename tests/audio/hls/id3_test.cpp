@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/hls/test_bytes.h"
+#include "audio/title.h"
 #include "support/ts_writer.h"
 
 namespace halcyra::audio::hls {
@@ -81,6 +82,20 @@ TEST(Id3Parse, VersionsFramesAndSizes) {
        id3_tag(3, {{"PRIV", std::string("owner\0data", 10)}, {"TIT2", text_body(0, "Song")}}),
        "Song"},
       {"no text frames", id3_tag(3, {{"PRIV", "x"}}), std::nullopt},
+      // Frames of megabytes give a title of what a metadata block holds, cut between two
+      // characters, without the controls that would reorder the text around it.
+      {"long title cut",
+       id3_tag(4, {{"TPE1", text_body(3, "Band")}, {"TIT2", text_body(3, std::string(3'000'000, 'x'))}}),
+       "Band — " + std::string(MAX_TITLE_BYTES - std::string("Band — ").size(), 'x')},
+      {"cut between characters", id3_tag(4, {{"TIT2", utf16_body(1, std::u16string(3000, u'é'), Bom::LittleEndian)}}),
+       [] {
+         std::string cut;
+         while (cut.size() + 2 <= MAX_TITLE_BYTES) cut += "é";
+         return cut;
+       }()},
+      {"bidi controls dropped",
+       id3_tag(3, {{"TPE1", text_body(3, "\u202EBand")}, {"TIT2", text_body(3, "Song\u2069")}}),
+       "Band — Song"},
       {"frame beyond the tag ends the frames",
        [] {
          std::string tag =

@@ -75,6 +75,18 @@ TEST(ParseStreamTitle, Table) {
       {"StreamTitle='Caf\xC3\xA9 \xE2\x80\x94 Bar';", "Caf\xC3\xA9 \xE2\x80\x94 Bar"},
       {"StreamTitle='\xE2\x80\x83Wide space\xE2\x80\x83';", "Wide space"},
       {"StreamTitle='\xFF\xFE';", "\xC3\xBF\xC3\xBE"},
+      // A right-to-left override would reverse the title and what follows it on screen.
+      {"StreamTitle='\xE2\x80\xAE"
+       "Song\xE2\x81\xA6';",
+       "Song"},
+      {"StreamTitle='\xE2\x80\xAE';", std::nullopt},
+      // Latin-1 doubles in UTF-8: a full block's title is cut between two characters.
+      {"StreamTitle='" + std::string(4000, '\xE9') + "';",
+       [] {
+         std::string cut;
+         while (cut.size() + 2 <= MAX_TITLE_BYTES) cut += "\xC3\xA9";
+         return cut;
+       }()},
   };
   for (const auto& c : cases) {
     const auto bytes = bytes_of(c.block);

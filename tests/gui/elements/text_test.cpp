@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,6 +146,37 @@ TEST(Text, TruncationCutsAtGraphemeBoundariesWithAnEllipsis) {
 
   // Too narrow even for one letter: the ellipsis alone.
   EXPECT_EQ(system.truncate_line("Radio", 13, style, 1).line->text(), "\xe2\x80\xa6");
+}
+
+// A title of megabytes is cut as its start is: only about what can fit is shaped, so the cut
+// costs what a short text's does (the whole text would take seconds).
+TEST(Text, TruncationShapesOnlyAboutWhatCanFit) {
+  using Clock = std::chrono::steady_clock;
+  TextSystem system;
+  TextRun style = plain(0);
+  std::string words;
+  while (words.size() < 4'000'000) words += "Artist \xe2\x80\x94 Song title e\xcc\x81 ";
+  // Marks of no width between the letters make the first guess at the start too short.
+  std::string marks = "Song ";
+  for (int i = 0; i < 3000; ++i) marks += "\xcc\x81";
+  marks += " the rest of the title, wide enough to be cut";
+
+  for (const std::string* text : {&words, &marks}) {
+    const auto started = Clock::now();
+    auto cut = system.truncate_line(*text, 13, style, 150);
+    const auto took = Clock::now() - started;
+    ASSERT_TRUE(cut.cut);
+    EXPECT_LE(cut.line->width(), 150.01f);
+    const std::string& shown = cut.line->text();
+    ASSERT_TRUE(shown.ends_with("\xe2\x80\xa6"));
+    EXPECT_EQ(text->substr(0, shown.size() - 3), shown.substr(0, shown.size() - 3));
+    EXPECT_GT(shown.size(), 10u);
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the whole text was shaped";
+  }
+  // Short texts that fit come back whole and uncut.
+  auto whole = system.truncate_line("Radio", 13, style, 150);
+  EXPECT_FALSE(whole.cut);
+  EXPECT_EQ(whole.line->text(), "Radio");
 }
 
 TEST(Text, TheCacheKeepsTextUpToItsLimitThenWhatIsUsedOrHeld) {
