@@ -39,10 +39,17 @@ Result<std::optional<std::string>> read_file(const fs::path& file) {
     ::close(fd);
     return fail(Error::io("not a regular file"));
   }
+  if (static_cast<std::uint64_t>(status.st_size) > MAX_FILE_BYTES) {
+    ::close(fd);
+    return fail(Error::io(fmt::format("larger than {} bytes", MAX_FILE_BYTES)));
+  }
   std::string bytes;
   char buffer[8192];
   while (true) {
-    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    // A file that grows while it is read is cut at the limit and so fails to parse.
+    const std::size_t wanted = std::min(sizeof buffer, MAX_FILE_BYTES + 1 - bytes.size());
+    if (wanted == 0) break;
+    ssize_t count = ::read(fd, buffer, wanted);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       int error = errno;
@@ -115,8 +122,18 @@ Result<void> write_replacing(const fs::path& file, std::string_view bytes) {
 
 // Keeps a file the program cannot use where the user can still find it, instead of
 // letting the next save overwrite it.
-Settings start_over(const fs::path& file, const Error& reason) {
+// "settings.invalid.json", else the first free "settings.invalid.N.json" from N = 2, so that
+// no earlier copy kept aside is lost.
+fs::path free_kept_name(const fs::path& file) {
   fs::path kept = fs::path(file).replace_extension("invalid.json");
+  std::error_code error;
+  for (int n = 2; fs::symlink_status(kept, error).type() != fs::file_type::not_found; ++n)
+    kept = fs::path(file).replace_extension(fmt::format("invalid.{}.json", n));
+  return kept;
+}
+
+Settings start_over(const fs::path& file, const Error& reason) {
+  const fs::path kept = free_kept_name(file);
   logging::logger<"halcyra::settings">().warn("can't read {}: {}; starting over, keeping it as {}",
                                               file.string(), reason.full(), kept.string());
   std::error_code ignored;

@@ -2,6 +2,7 @@
 // The user's persisted preferences: one record, loaded once at start-up and installed as an
 // application-wide global; every change is written to disk at once, on the main thread.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,9 @@ class AppContext;
 }
 
 namespace halcyra::settings {
+
+// A settings file larger than this is taken as damaged: a real one is a few kilobytes.
+inline constexpr std::size_t MAX_FILE_BYTES = 64 * 1024 * 1024;
 
 // At most this many recent stations are kept, newest first.
 inline constexpr std::size_t MAX_RECENT_STATIONS = 20;
@@ -51,8 +55,9 @@ struct Settings {
   static std::optional<std::filesystem::path> path();
 
   // The record in `path()`; the defaults when there is no file. A file that cannot be read
-  // or parsed, or is not a regular file (a FIFO, a device), is logged, moved aside as
-  // "settings.invalid.json" and gives the defaults.
+  // or parsed, is larger than MAX_FILE_BYTES, or is not a regular file (a FIFO, a device),
+  // is logged, moved aside as "settings.invalid.json" (or, when that is taken, the first
+  // free "settings.invalid.N.json" from 2 on) and gives the defaults.
   static Settings load();
   static Settings load_from(const std::filesystem::path& file);
 

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -196,20 +197,42 @@ TEST_F(SettingsFile, AnEncodingFailureIsLoggedAndTouchesNothing) {
   EXPECT_THAT(logged()[0], HasSubstr("failed to encode settings: "));
 }
 
+// Each damaged file is kept under a name of its own: none that a user may want back is lost.
 TEST_F(SettingsFile, UnparsableFilesAreMovedAsideWithAWarning) {
+  write_text(kept, "an older damaged file");
+  int n = 2;
   for (std::string_view bytes : {"{", "", R"({"volume": 1e39})", R"({"volume": "0.5"})"}) {
     SCOPED_TRACE(bytes);
-    write_text(kept, "an older damaged file");
+    const fs::path numbered = file.parent_path() / fmt::format("settings.invalid.{}.json", n++);
     write_text(file, bytes);
     size_t before = logged().size();
 
     EXPECT_EQ(Settings::load(), Settings::defaults());
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(test_support::read_file(kept), bytes);
+    EXPECT_EQ(test_support::read_file(numbered), bytes);
     ASSERT_EQ(logged().size(), before + 1);
     EXPECT_THAT(logged().back(), HasSubstr("can't read " + file.string() + ": "));
-    EXPECT_THAT(logged().back(), HasSubstr("; starting over, keeping it as " + kept.string()));
+    EXPECT_THAT(logged().back(), HasSubstr("; starting over, keeping it as " + numbered.string()));
   }
+  EXPECT_EQ(test_support::read_file(kept), "an older damaged file");
+}
+
+// A sparse file of any size costs nothing to make; read whole, it would take all memory.
+TEST_F(SettingsFile, AFileTooLargeForAnyRealSettingsIsMovedAsideUnread) {
+  write_text(file, R"({"volume": 0.5})");
+  fs::resize_file(file, MAX_FILE_BYTES + 1);
+  EXPECT_EQ(Settings::load(), Settings::defaults());
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(kept), MAX_FILE_BYTES + 1);
+  ASSERT_EQ(logged().size(), 1u);
+  EXPECT_THAT(logged()[0],
+              HasSubstr("can't read " + file.string() + ": larger than 67108864 bytes"));
+
+  // One at the limit is read.
+  const std::string json = R"({"volume": 0.5})";
+  write_text(file, json + std::string(MAX_FILE_BYTES - json.size(), ' '));
+  EXPECT_EQ(Settings::load().volume, 0.5f);
+  EXPECT_EQ(logged().size(), 1u);
 }
 
 // Only a missing file means a fresh start: one that exists and cannot be read would
