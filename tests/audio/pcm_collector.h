@@ -1,6 +1,7 @@
 #pragma once
 // A PcmSink over a channel large enough for a whole test stream, and what came out of it.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,7 +30,8 @@ struct Collected {
 
 class PcmCollector {
  public:
-  PcmCollector() : PcmCollector(sync::bounded<decode::Chunk>(100'000)) {}
+  explicit PcmCollector(std::chrono::milliseconds no_audio_limit = decode::NO_AUDIO_LIMIT)
+      : PcmCollector(sync::bounded<decode::Chunk>(100'000), no_audio_limit) {}
 
   decode::PcmSink& sink() { return sink_; }
   const decode::StopFlag& stop() const { return stop_; }
@@ -41,10 +43,10 @@ class PcmCollector {
 
  private:
   using Pair = std::pair<sync::BoundedSender<decode::Chunk>, sync::BoundedReceiver<decode::Chunk>>;
-  explicit PcmCollector(Pair pair)
+  PcmCollector(Pair pair, std::chrono::milliseconds no_audio_limit)
       : rx_(std::move(pair.second)),
         stop_(std::make_shared<std::atomic<bool>>(false)),
-        sink_(std::move(pair.first), stop_) {}
+        sink_(std::move(pair.first), stop_, no_audio_limit) {}
 
   sync::BoundedReceiver<decode::Chunk> rx_;
   decode::StopFlag stop_;

@@ -17,9 +17,9 @@ Result<void> decode_aac(media::ByteSource& source, PcmSink& sink) {
   if (!decoder) return fail(std::move(decoder.error()));
   std::array<std::byte, AAC_READ_SIZE> buffer;
   for (;;) {
-    if (sink.stop_requested()) return fail(Stopped{});
+    if (auto going = sink.check(); !going) return going;
     auto got = source.read(buffer);
-    if (!got) return fail(std::move(got.error()).context("reading stream"));
+    if (!got) return fail(sink.reason(std::move(got.error()).context("reading stream")));
     if (*got == 0) return sink.flush();
     if (auto fed = decoder->feed(std::span(buffer).first(*got), sink); !fed) return fed;
   }
@@ -29,7 +29,8 @@ Result<void> decode_other(media::ByteSource& source, const std::optional<std::st
                           PcmSink& sink) {
   auto container = media::Container::probe(source, hint);
   if (!container)
-    return fail(std::move(container.error().error).context("unsupported stream format"));
+    return fail(
+        sink.reason(std::move(container.error().error).context("unsupported stream format")));
   const auto track = container->default_track();
   if (!track) return fail(Error::other("no audio track"));
   const auto declared = container->declared_format(*track);
@@ -38,7 +39,7 @@ Result<void> decode_other(media::ByteSource& source, const std::optional<std::st
   if (!decoder) return fail(std::move(decoder.error().error).context("unsupported codec"));
 
   for (;;) {
-    if (sink.stop_requested()) return fail(Stopped{});
+    if (auto going = sink.check(); !going) return going;
     auto packet = container->next_packet();
     if (!packet) {
       auto& e = packet.error();
@@ -48,7 +49,7 @@ Result<void> decode_other(media::ByteSource& source, const std::optional<std::st
         continue;
       }
       if (e.kind == media::ErrorKind::UnexpectedEnd) return sink.flush();
-      return fail(std::move(e.error).context("reading stream"));
+      return fail(sink.reason(std::move(e.error).context("reading stream")));
     }
     if (packet->track() != *track) continue;
 

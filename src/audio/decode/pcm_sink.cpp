@@ -4,8 +4,23 @@
 
 namespace halcyra::audio::decode {
 
-PcmSink::PcmSink(sync::BoundedSender<Chunk> sender, StopFlag stop)
-    : sender_(std::move(sender)), stop_(std::move(stop)) {}
+PcmSink::PcmSink(sync::BoundedSender<Chunk> sender, StopFlag stop,
+                 std::chrono::milliseconds no_audio_limit)
+    : sender_(std::move(sender)),
+      stop_(std::move(stop)),
+      no_audio_by_(std::chrono::steady_clock::now() + no_audio_limit) {}
+
+Result<void> PcmSink::check() const {
+  if (stop_requested()) return fail(Stopped{});
+  if (!handed_ && std::chrono::steady_clock::now() >= no_audio_by_)
+    return fail(Error::other("the stream sent no audio"));
+  return {};
+}
+
+Error PcmSink::reason(Error failure) const {
+  if (auto going = check(); !going) return std::move(going.error());
+  return failure;
+}
 
 Result<void> PcmSink::push(std::span<const float> samples, std::uint32_t rate,
                            std::uint16_t channels) {
@@ -30,7 +45,10 @@ Result<void> PcmSink::flush() {
   for (;;) {
     if (stop_requested()) return fail(Stopped{});
     auto failed = sender_.send_timeout(std::move(chunk), STOP_CHECK_STEP);
-    if (!failed) return {};
+    if (!failed) {
+      handed_ = true;
+      return {};
+    }
     if (failed->first == sync::SendError::Disconnected) return fail(Stopped{});
     chunk = std::move(failed->second);
   }

@@ -28,9 +28,14 @@ struct Stopped {
   operator Error() const { return Error::stopped("playback stopped"); }
 };
 
+// A session that has handed no audio over this long after its sink was made has a stream
+// that plays nothing (one that sends a byte now and then never times out).
+inline constexpr std::chrono::seconds NO_AUDIO_LIMIT{30};
+
 class PcmSink {
  public:
-  PcmSink(sync::BoundedSender<Chunk> sender, StopFlag stop);
+  PcmSink(sync::BoundedSender<Chunk> sender, StopFlag stop,
+          std::chrono::milliseconds no_audio_limit = NO_AUDIO_LIMIT);
   PcmSink(PcmSink&&) noexcept = default;
   PcmSink& operator=(PcmSink&&) noexcept = default;
 
@@ -44,6 +49,12 @@ class PcmSink {
   Result<void> flush();
 
   bool stop_requested() const { return stop_->load(std::memory_order_relaxed); }
+  // Fails with Stopped once the session stops, and with "the stream sent no audio" once the
+  // no-audio limit has passed before a chunk was handed over. Looked at before each read
+  // of the stream.
+  Result<void> check() const;
+  // `failure`, unless `check` fails: a read that failed because of it gives its reason.
+  Error reason(Error failure) const;
   const StopFlag& stop_flag() const { return stop_; }
 
  private:
@@ -52,6 +63,8 @@ class PcmSink {
   StopFlag stop_;
   std::uint32_t rate_ = 0;
   std::uint16_t channels_ = 0;
+  std::chrono::steady_clock::time_point no_audio_by_;
+  bool handed_ = false;
 };
 
 }  // namespace halcyra::audio::decode

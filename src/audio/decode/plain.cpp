@@ -43,7 +43,7 @@ Result<std::vector<std::byte>> probe(R& reader, const PcmSink& sink) {
   std::vector<std::byte> head(PROBE_SIZE);
   std::size_t filled = 0;
   while (filled < head.size()) {
-    if (sink.stop_requested()) return fail(Stopped{});
+    if (auto going = sink.check(); !going) return fail(std::move(going.error()));
     auto got = reader.read(std::span(head).subspan(filled));
     if (!got) return fail(std::move(got.error()).context("reading stream"));
     if (*got == 0) break;
@@ -54,13 +54,19 @@ Result<std::vector<std::byte>> probe(R& reader, const PcmSink& sink) {
   return head;
 }
 
+// The stream as the decoders read it; every read looks at the sink's check first, so that
+// a decoder waiting inside the media layer for bytes that trickle in still ends.
 class ReaderSource final : public media::ByteSource {
  public:
-  explicit ReaderSource(StreamReader& reader) : reader_(reader) {}
-  Result<std::size_t> read(std::span<std::byte> buffer) override { return reader_.read(buffer); }
+  ReaderSource(StreamReader& reader, const PcmSink& sink) : reader_(reader), sink_(sink) {}
+  Result<std::size_t> read(std::span<std::byte> buffer) override {
+    if (auto going = sink_.check(); !going) return fail(std::move(going.error()));
+    return reader_.read(buffer);
+  }
 
  private:
   StreamReader& reader_;
+  const PcmSink& sink_;
 };
 
 }  // namespace
@@ -112,7 +118,7 @@ Result<void> play_plain(const std::string& url, http::Response response, PcmSink
                                            codec_name(codec), debug_text(type), interval);
 
   StreamReader reader(std::move(*head), icy);
-  ReaderSource source(reader);
+  ReaderSource source(reader, sink);
   return decode_stream(codec, source, hint, sink);
 }
 

@@ -30,10 +30,10 @@ Result<void> play_segment(std::span<const std::byte> segment, decode::AacDecoder
   return decoder.feed(segment, sink);
 }
 
-// Sleeps until `deadline` in steps that each look at the stop flag first.
+// Sleeps until `deadline` in steps that each look at the sink's check first.
 Result<void> wait_until(Clock::time_point deadline, const decode::PcmSink& sink) {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-    if (sink.stop_requested()) return fail(decode::Stopped{});
+    if (auto going = sink.check(); !going) return going;
     std::this_thread::sleep_for(std::min<Clock::duration>(decode::STOP_CHECK_STEP, deadline - now));
   }
   return {};
@@ -64,7 +64,7 @@ Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallba
     for (std::size_t i = 0; i < media.segments.size(); ++i) {
       const std::uint64_t sequence = media.sequence_of(i);
       if (sequence < start) continue;
-      if (sink.stop_requested()) return fail(decode::Stopped{});
+      if (auto going = sink.check(); !going) return going;
       auto segment_url = http::resolve_url(playlist->url, media.segments[i]);
       if (!segment_url) return fail(std::move(segment_url.error()));
       auto segment = fetch_bytes(*segment_url, http::NO_DEADLINE, sink.stop_flag());
@@ -77,7 +77,7 @@ Result<void> play(std::string_view url, decode::PcmSink& sink, const TitleCallba
         !waited) {
       return waited;
     }
-    if (sink.stop_requested()) return fail(decode::Stopped{});
+    if (auto going = sink.check(); !going) return going;
     // The address that answered last time: a redirect is not asked again at every reload.
     playlist = fetch_text(playlist->url, http::NO_DEADLINE, sink.stop_flag());
     if (!playlist) return fail(std::move(playlist.error()));

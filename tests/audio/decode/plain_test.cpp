@@ -159,6 +159,42 @@ TEST(PlainRoad, AStalledStationFailsWhileReadingAfterTheTimeOut) {
   EXPECT_LT(took, 25s);
 }
 
+// Every read of a stream that drips a byte a second succeeds within its time-out: only the
+// limit on a session without audio ends it, in the probe or inside the media layer.
+TEST(PlainRoad, AStreamThatSendsNoAudioWithinTheLimitEnds) {
+  const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {2.0});
+  // Past the probe's 4,096 bytes, less than a chunk of audio: the media layer then waits
+  // for the rest of its packet, one byte a second.
+  const std::string wav = test_support::ffmpeg_tone(tf::WAV, {1.0});
+  HttpServer server;
+  server.route("/drip", Reply::trickle("x", 1s).header("Content-Type", "audio/mpeg"));
+  server.route("/wav", Reply::stream([head = wav.substr(0, 6000), sent = false]() mutable {
+                         if (!std::exchange(sent, true)) return std::optional<std::string>(head);
+                         std::this_thread::sleep_for(1s);
+                         return std::optional<std::string>(std::string(1, '\0'));
+                       }).header("Content-Type", "audio/x-wav"));
+  server.route("/slow", Reply::ok(mp3.substr(0, 20000))
+                            .delay(3s)
+                            .body(mp3.substr(20000))
+                            .header("Content-Type", "audio/mpeg"));
+  for (const char* path : {"/drip", "/wav"}) {
+    SCOPED_TRACE(path);
+    PcmCollector collector(2s);
+    const auto start = std::chrono::steady_clock::now();
+    const Played played = play(server.url(path), collector);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(played.result);
+    EXPECT_EQ(user_sentence(played.result.error()), "The stream sent no audio.")
+        << played.result.error().full();
+    EXPECT_LT(took, 5s);
+  }
+  // Once audio was handed over, a pause longer than the limit is no failure.
+  PcmCollector collector(2s);
+  const Played slow = play(server.url("/slow"), collector);
+  ASSERT_TRUE(slow.result) << slow.result.error().full();
+  EXPECT_NEAR(double(slow.pcm.frames()), 2.0 * 44100, 4000);
+}
+
 TEST(PlainRoad, TheMediaLayerEndsCutBodiesLikeTheirEnd) {
   const std::string mp3 = test_support::ffmpeg_tone(tf::MP3, {2.0});
   const std::vector<std::pair<std::string, Reply>> cases = {
