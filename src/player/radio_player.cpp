@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "error/fatal.h"
 #include "gui/runtime/channel.h"
@@ -30,13 +31,14 @@ const station::Station& saved_or_default(const std::optional<std::string>& saved
   fatal("default station in catalog");
 }
 
-// The row after `station` in table order, the first after the last; a station that is not a
-// row counts as the first.
-const station::Station& next_in_table(const station::Station& station) {
+// The row `steps` rows after `station` in table order, the first after the last; a station
+// that is not a row counts as the first.
+const station::Station& next_in_table(const station::Station& station, std::size_t steps) {
   const auto found = std::ranges::find(station::STATIONS, station);
   const std::size_t position =
       found == station::STATIONS.end() ? 0 : found - station::STATIONS.begin();
-  return station::STATIONS[(position + 1) % station::STATIONS.size()];
+  const std::size_t rows = station::STATIONS.size();
+  return station::STATIONS[(position + steps % rows) % rows];
 }
 
 // A task that applies every item of `items` to the player until the channel closes or the
@@ -89,7 +91,9 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
                                              Backends backends) {
   return cx.new_entity<RadioPlayer>([&](gui::Context<RadioPlayer>& cx) {
     auto events = gui::unbounded<audio::SessionEvent>(cx);
-    auto commands = gui::unbounded<MediaCommand>(cx);
+    // Only a send to an empty inbox wakes the main thread; what comes meanwhile is merged.
+    auto inbox = std::make_shared<CommandInbox>();
+    auto waiting = gui::unbounded<std::monostate>(cx);
 
     std::vector<gui::Task<void>> tasks;
     tasks.push_back(cx.spawn(deliver(
@@ -98,24 +102,21 @@ gui::Entity<RadioPlayer> RadioPlayer::create(gui::AppContext& cx, bool autoplay,
           player.handle_event(event.first, event.second, cx);
         })));
     tasks.push_back(
-        cx.spawn(deliver(std::move(commands.second), [](RadioPlayer& player, MediaCommand command,
-                                                        gui::Context<RadioPlayer>& cx) {
-          player.handle_media_event(command, cx);
+        cx.spawn(deliver(std::move(waiting.second), [inbox](RadioPlayer& player, std::monostate,
+                                                            gui::Context<RadioPlayer>& cx) {
+          player.handle_media_commands(inbox->take(), cx);
         })));
 
-    auto volumes = gui::unbounded<float>(cx);
-    tasks.push_back(
-        cx.spawn(deliver(std::move(volumes.second),
-                         [](RadioPlayer& player, float volume, gui::Context<RadioPlayer>& cx) {
-                           player.set_volume(volume, cx);
-                           player.save_volume(cx);
-                         })));
-
     BridgeHandlers handlers{
-        .command = [sender =
-                        std::move(commands.first)](MediaCommand command) { sender.send(command); },
+        .command =
+            [inbox, sender = waiting.first](MediaCommand command) {
+              if (inbox->add(command)) sender.send({});
+            },
         .raise = [main = cx.main_thread()] { main.post(run_raise_handler); },
-        .volume = [sender = std::move(volumes.first)](float volume) { sender.send(volume); },
+        .volume =
+            [inbox, sender = waiting.first](float volume) {
+              if (inbox->set_volume(volume)) sender.send({});
+            },
     };
     // Joining the session bus waits for its daemon: the display hears of the player a little
     // later, with what it shows by then.
@@ -223,26 +224,28 @@ void RadioPlayer::handle_event(std::uint64_t id, const audio::Event& event,
   }
 }
 
-void RadioPlayer::handle_media_event(MediaCommand command, gui::Context<RadioPlayer>& cx) {
-  switch (command) {
-    case MediaCommand::Play:
+void RadioPlayer::handle_media_commands(const CommandBatch& batch, gui::Context<RadioPlayer>& cx) {
+  if (batch.volume) {
+    set_volume(*batch.volume, cx);
+    save_volume(cx);
+  }
+  if (batch.next_steps > 0 && current_) play(next_in_table(*current_, batch.next_steps), cx);
+  using Playing = CommandBatch::Playing;
+  switch (batch.playing) {
+    case Playing::Unchanged:
+      return;
+    case Playing::Play:
       if (current_) play(*current_, cx);
       return;
-    case MediaCommand::Pause:
+    case Playing::Pause:
       stop(cx);
       return;
-    case MediaCommand::TogglePlayPause:
+    case Playing::Toggle:
       if (is_playing_) {
         stop(cx);
       } else if (current_) {
         play(*current_, cx);
       }
-      return;
-    case MediaCommand::NextTrack:
-      if (current_) play(next_in_table(*current_), cx);
-      return;
-    case MediaCommand::PreviousTrack:
-    case MediaCommand::ChangePlaybackPosition:
       return;
   }
 }

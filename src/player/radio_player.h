@@ -15,6 +15,7 @@
 #include "audio/event.h"
 #include "audio/source/stream_source.h"
 #include "gui/runtime/context.h"
+#include "player/media_commands.h"
 #include "player/now_playing_bridge.h"
 #include "player/playback_engine.h"
 #include "station/station.h"
@@ -81,7 +82,7 @@ class RadioPlayer {
   // The display's bridge once it has joined the bus (null: no display); shows the state now.
   void attach_media(std::unique_ptr<NowPlayingBridge> media);
   void handle_event(std::uint64_t id, const audio::Event& event, gui::Context<RadioPlayer>& cx);
-  void handle_media_event(MediaCommand command, gui::Context<RadioPlayer>& cx);
+  void handle_media_commands(const CommandBatch& batch, gui::Context<RadioPlayer>& cx);
   void show_pending_title(gui::Context<RadioPlayer>& cx);
   void forget_title();
   void check_session(gui::Context<RadioPlayer>& cx);
@@ -89,8 +90,7 @@ class RadioPlayer {
   void release_stream();
 
   std::unique_ptr<PlaybackEngine> engine_;
-  // The engine-event task, the media-command task, the display's volume task and the
-  // bridge's connecting task.
+  // The engine-event task, the display's command task and the bridge's connecting task.
   std::vector<gui::Task<void>> tasks_;
   // Runs while a session does: the buffering flag and the title that waits.
   std::optional<gui::Task<void>> session_check_;

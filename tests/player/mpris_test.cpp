@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -410,6 +413,52 @@ TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
   ASSERT_TRUE(rig.saved_file());
   EXPECT_EQ(rig.saved_file()->volume, 0.25f);
   EXPECT_EQ(playerctl({"volume"}), "0.250000");
+}
+
+// A client sends faster than the main thread works: what waits is merged on the bus thread,
+// so a flood costs a station start and a volume change, not one per command.
+TEST(PlayerOnTheBus, AFloodOfCommandsCostsAHandfulOfStartsAndSaves) {
+  using station::STATIONS;
+  test_support::DbusSession bus;
+  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  rig.bridge_factory = Backends::program().bridge;
+  rig.start(true, std::string(STATIONS[10].url));
+  ASSERT_EQ(playerctl({"status"}), "Playing");
+  rig.forget_calls();
+  const std::size_t volumes_before = rig.engine->volumes.size();
+
+  QDBusConnection flood = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "flood");
+  const QString destination = QString::fromStdString(bus_name());
+  const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+  const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+  const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  constexpr int COUNT = 1000;
+  for (int i = 0; i < COUNT; ++i)
+    flood.send(QDBusMessage::createMethodCall(destination, path, player, QStringLiteral("Next")));
+  for (int i = 1; i <= COUNT; ++i) {
+    auto set = QDBusMessage::createMethodCall(destination, path, properties, QStringLiteral("Set"));
+    set << player << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(i / 2000.0));
+    flood.send(set);
+  }
+  for (int i = 0; i < COUNT - 1; ++i) {
+    flood.send(
+        QDBusMessage::createMethodCall(destination, path, player, QStringLiteral("PlayPause")));
+  }
+  // Answered once the bridge has taken every call before it: they come in order.
+  auto last = QDBusMessage::createMethodCall(destination, path, properties, QStringLiteral("Get"));
+  last << player << QStringLiteral("Volume");
+  EXPECT_EQ(flood.call(last).type(), QDBusMessage::ReplyMessage);
+  QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+  rig.app.run_until_parked();
+
+  EXPECT_LE(rig.engine->plays.size(), 2u);
+  EXPECT_LE(rig.engine->volumes.size() - volumes_before, 2u);
+  EXPECT_EQ(rig.state().current(), &STATIONS[(10 + COUNT) % STATIONS.size()]);
+  EXPECT_FALSE(rig.state().is_playing()) << "an odd number of toggles after the steps";
+  EXPECT_EQ(rig.state().volume(), 0.5f);
+  ASSERT_TRUE(rig.saved_file());
+  EXPECT_EQ(rig.saved_file()->volume, 0.5f);
+  EXPECT_EQ(rig.saved_file()->last_station_url, STATIONS[(10 + COUNT) % STATIONS.size()].url);
 }
 
 TEST(PlayerOnTheBus, WithoutASessionBusThePlayerPlaysAlone) {
