@@ -1,10 +1,10 @@
 // `halcyra` as a user starts it, in its window on a private X server, with the catalogue's
 // hosts answered by a local HTTPS server in private mount and network namespaces:
 // - whole-process CPU plus the X server's over 30 s of the default station, on the player
-//   tab, on the stations tab (the playing row's equalizer animates), on the settings tab and
-//   paused, each against `mpv --no-video --really-quiet` playing the same stream in the same
-//   30 s (it draws nothing, so the X server's CPU is the program's), and the peak resident
-//   memory of both;
+//   tab, on the stations tab (the playing row's equalizer animates), on the settings tab,
+//   paused, and on the player tab while the station names a new song every 5 s, each against `mpv
+//   --no-video --really-quiet` playing the same stream in the same 30 s (it draws nothing, so the X
+//   server's CPU is the program's), and the peak resident memory of both;
 // - the frames of tab slides and their longest interval ("tab slide" in the debug log);
 // - launch to the first painted frame ("first frame drawn" in the debug log), 10 launches.
 // Needs root for the namespaces (skipped otherwise) and the paced audio server that
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ constexpr const char* CATALOGUE_HOSTS[] = {STATION_HOST, "img.radioparadise.com"
                                            "halcyra.app"};
 
 constexpr auto WARM_UP = 5s;
+constexpr auto TITLE_PERIOD = 5s;
 constexpr auto WINDOW = 30s;
 constexpr int LAUNCHES = 10;
 
@@ -176,18 +178,40 @@ class Child {
 };
 
 // User plus system CPU seconds of the whole process so far, from /proc/<pid>/stat.
-double cpu_seconds(pid_t pid) {
-  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+// The command and the user and system CPU seconds of a /proc stat file.
+struct StatCpu {
+  std::string command;
+  double seconds = 0;
+};
+StatCpu read_stat(const fs::path& file) {
+  std::ifstream in(file);
   const std::string stat((std::istreambuf_iterator<char>(in)), {});
+  StatCpu cpu;
+  const auto open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return cpu;
+  cpu.command = stat.substr(open + 1, close - open - 1);
   // The fields after the command name, which may hold spaces, start with field 3.
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::istringstream fields(stat.substr(close + 2));
   std::string field;
-  double utime = 0, stime = 0;
-  for (int number = 3; fields >> field && number <= 15; ++number) {
-    if (number == 14) utime = std::stod(field);
-    if (number == 15) stime = std::stod(field);
-  }
-  return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+  for (int number = 3; fields >> field && number <= 15; ++number)
+    if (number == 14 || number == 15) cpu.seconds += std::stod(field);
+  cpu.seconds /= double(sysconf(_SC_CLK_TCK));
+  return cpu;
+}
+
+double cpu_seconds(pid_t pid) {
+  return read_stat(fmt::format("/proc/{}/stat", pid)).seconds;
+}
+
+// CPU seconds of the threads of Qt's thread pool ("Thread (pooled)"), which its raster
+// engine hands the blending of large shapes to.
+double pooled_cpu_seconds(pid_t pid) {
+  double seconds = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error))
+    if (const StatCpu cpu = read_stat(task.path() / "stat"); cpu.command == "Thread (pooled)")
+      seconds += cpu.seconds;
+  return seconds;
 }
 
 // The peak resident size so far in MB, from VmHWM in /proc/<pid>/status.
@@ -235,15 +259,17 @@ void click_tab(const ScreenArea& window, int tab) {
 
 struct CpuRatio {
   double ours = 0, server = 0, theirs = 0;  // the program, the X server, mpv
+  double pooled = 0;                        // the program's pooled threads, within `ours`
   double ratio() const { return theirs > 0 ? (ours + server) / theirs : 0; }
+  double pooled_share() const { return ours > 0 ? pooled / ours : 0; }
 };
 
 CpuRatio measure_cpu(const Child& halcyra, pid_t server, const Child& mpv) {
   const double ours = cpu_seconds(halcyra.pid()), drawn = cpu_seconds(server),
-               theirs = cpu_seconds(mpv.pid());
+               theirs = cpu_seconds(mpv.pid()), pooled = pooled_cpu_seconds(halcyra.pid());
   std::this_thread::sleep_for(WINDOW);
   return {cpu_seconds(halcyra.pid()) - ours, cpu_seconds(server) - drawn,
-          cpu_seconds(mpv.pid()) - theirs};
+          cpu_seconds(mpv.pid()) - theirs, pooled_cpu_seconds(halcyra.pid()) - pooled};
 }
 
 struct Slides {
@@ -298,7 +324,15 @@ int main(int argc, char** argv) {
                      .port = 443,
                      .host_names = {std::begin(CATALOGUE_HOSTS), std::end(CATALOGUE_HOSTS)}});
   auto adts = std::make_shared<const std::string>(ffmpeg_adts(10));
-  server.route(STATION_PATH, [adts](const Request& r) { return icy_station(adts, r); });
+  // From the title-change case on, the station names a new song every TITLE_PERIOD.
+  auto changing_titles = std::make_shared<std::atomic<bool>>(false);
+  auto title = [changing_titles] {
+    if (!*changing_titles) return std::string(STREAM_TITLE);
+    const auto since = Clock::now().time_since_epoch();
+    return fmt::format("Artist - Song {}", since / TITLE_PERIOD);
+  };
+  server.route(STATION_PATH,
+               [adts, title](const Request& r) { return icy_station(adts, r, title); });
   std::string hosts = "127.0.0.1 localhost";
   for (const char* host : CATALOGUE_HOSTS) hosts += std::string(" ") + host;
   overlay_file("/etc/hosts", hosts + "\n::1 localhost\n");
@@ -323,7 +357,7 @@ int main(int argc, char** argv) {
   const std::string url = std::string("https://") + STATION_HOST + STATION_PATH;
 
   // Whole-process CPU: the program's first start autoplays the default station.
-  CpuRatio player, stations, settings, paused;
+  CpuRatio player, stations, settings, paused, titles;
   std::optional<Slides> slides;
   double our_peak = 0, their_peak = 0;
   {
@@ -356,6 +390,9 @@ int main(int argc, char** argv) {
     tool_lines({"playerctl", "-p", "halcyra", "pause"});
     paused = measure_tab(PLAYER_TAB);
     tool_lines({"playerctl", "-p", "halcyra", "play"});
+    *changing_titles = true;
+    titles = measure_tab(PLAYER_TAB);
+    *changing_titles = false;
     // The slides of the clicks above.
     while (halcyra.next_error_line("tab slide:", Clock::now() + 200ms)) {
     }
@@ -377,14 +414,15 @@ int main(int argc, char** argv) {
       WINDOW.count(), WARM_UP.count());
   auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
     fmt::print(
-        "  {:<14}halcyra {:6.2f} s + X server {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= "
-        "{} x mpv)\n",
-        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim);
+        "  {:<16}halcyra {:6.2f} s + X server {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= "
+        "{} x mpv)   Qt's pooled threads {:4.1f} % of halcyra\n",
+        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim, 100 * cpu.pooled_share());
   };
   row("player tab", player, "1.5");
-  row("stations tab", stations, "1.5");
+  row("stations tab", stations, "1.3");
   row("settings tab", settings, "1.5");
   row("paused", paused, "1.5");
+  row("title each 5 s", titles, "1.5");
   if (slides) {
     fmt::print(
         "  tab slides of 350 ms (stations, settings, player, settings, stations, player), frames "
