@@ -235,6 +235,49 @@ TEST_F(NowPlayingView, TheArtworkReplacesTheLogoOnceLoaded) {
   EXPECT_LT(middle.green(), 80);
 }
 
+// Once the artwork has entered (0.45 s), the rest of a title change's entrance repaints
+// the lines and links that still rise, not the window.
+TEST_F(NowPlayingView, OnceTheArtworkHasEnteredATitleChangeRepaintsOnlyTheRisingLines) {
+  const auto png =
+      images::fixtures::encode(images::fixtures::filled(64, 64, QColor(0xd02020)), "PNG");
+  server.route("/a/600x600bb.png",
+               Reply::ok(std::string(reinterpret_cast<const char*>(png.data()), png.size())));
+  server.route("/search", Reply::ok(found_song(server.url("/a/100x100bb.png"))));
+  open(566);
+  play();
+  title("Nina Blue - " + unique_title("One"));
+  rig.app.advance(2s);
+  settle();
+  rig.app.advance(player::RadioPlayer::TITLE_INTERVAL);
+  title("Nina Blue - " + unique_title("Two"));
+  ASSERT_TRUE(w->has("artwork-image"));
+  const QRegion window(0, 0, 350, 566);
+  int whole = 0, partial = 0;
+  for (int ms = 16; ms <= 900; ms += 16) {
+    SCOPED_TRACE(ms);
+    rig.app.advance(16ms);
+    settle();
+    const QRegion damage = w->window().damage();
+    if (damage == window) ++whole;
+    if (ms < 500) continue;
+    // Where the lines and links rise through (12 points), and the buffering spinner of the
+    // player bar.
+    const gui::Bounds top = w->bounds("song-title"), bottom = w->bounds("Find Lyrics");
+    QRegion rising = gui::testing::with_antialiasing(gui::testing::pixels_of(
+        {{0, top.top() - 12}, {350, bottom.bottom() - top.top() + 2 * 12}}));
+    if (w->has("buffering"))
+      rising += gui::testing::with_antialiasing(gui::testing::pixels_of(w->bounds("buffering")));
+    // Damage of many rectangles is drawn as their bounding one.
+    EXPECT_TRUE(gui::testing::covers(rising, damage) ||
+                gui::testing::covers(QRegion(rising.boundingRect()), damage))
+        << "damage from " << damage.boundingRect().y() << ", " << damage.boundingRect().height()
+        << " high";
+    partial += !damage.isEmpty();
+  }
+  EXPECT_LE(whole, 30) << "whole-window frames only while the artwork enters";
+  EXPECT_GT(partial, 5);
+}
+
 TEST(NowPlayingViews, TheArtworkSideFollowsTheWindowHeight) {
   for (auto [height, side] : {std::pair{467.0f, 148.0f}, {495.0f, 162.0f}, {566.0f, 197.5f}}) {
     SCOPED_TRACE(height);
