@@ -650,6 +650,44 @@ TEST_P(WindowApp, GrowingAtTheTopOfTheDisplayKeepsTheTitleBarOnIt) {
   quit(app);
 }
 
+// "About Halcyra" from the title bar's menu: a dialog of one size, which a window manager
+// offers neither to resize nor to maximise, wide enough for its title.
+TEST_P(WindowApp, TheAboutDialogHasOneSizeWideEnoughForItsTitle) {
+  write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
+  App app(environment());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  app.click(60, TITLE_BAR_MIDDLE, 3);
+  ASSERT_TRUE(eventually([] { return shown_windows().size() == 2; }, 5s)) << "no menu";
+  for (const char* key : {"Down", "Right", "Return"}) {
+    tool({"xdotool", "key", key});
+    std::this_thread::sleep_for(50ms);
+  }
+  std::string about;
+  ASSERT_TRUE(eventually([&] {
+    const auto found =
+        tool_lines({"xdotool", "search", "--onlyvisible", "--name", "^About Halcyra$"});
+    if (found.size() == 1) about = found[0];
+    return !about.empty();
+  })) << "no About dialog";
+  std::this_thread::sleep_for(300ms);
+  const std::string hints = tool({"xprop", "-id", about, "WM_NORMAL_HINTS"});
+  std::map<std::string, int> at;
+  for (const auto& l : tool_lines({"xdotool", "getwindowgeometry", "--shell", about}))
+    if (auto eq = l.find('='); eq != std::string::npos)
+      at[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
+  const std::string size = std::to_string(at["WIDTH"]) + " by " + std::to_string(at["HEIGHT"]);
+  EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+  EXPECT_GE(at["WIDTH"], 180) << "too narrow for its title";
+  if (GetParam() == Desktop::Openbox) {
+    const std::string allowed = tool({"xprop", "-id", about, "_NET_WM_ALLOWED_ACTIONS"});
+    EXPECT_EQ(allowed.find("MAXIMIZE"), std::string::npos) << allowed;
+    EXPECT_EQ(allowed.find("RESIZE"), std::string::npos) << allowed;
+  }
+  save_screenshot(x_->capture({0, 0, 1280, 800}), desktop_name({GetParam(), 0}) + "-about");
+  quit(app);
+}
+
 // A Wayland platform named that cannot load here: the program starts on X11.
 TEST_P(WindowApp, APlatformThatCannotLoadFallsBackToX11) {
   write_settings({{"autoplay", false}});

@@ -2,14 +2,34 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace halcyra::gui::desktop {
+
+namespace {
+
+// What a window manager's title bar holds besides the title: its icon, its buttons and the
+// margins between them.
+constexpr int TITLE_BAR_CONTROLS = 120;
+
+// The contents' size, wide enough for the title in the title bar (set in bold by most
+// window managers).
+QSize about_size(const QDialog& dialog) {
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + TITLE_BAR_CONTROLS;
+  const QSize contents = dialog.sizeHint();
+  return {std::max(contents.width(), title), contents.height()};
+}
+
+}  // namespace
 
 QPalette light_palette() {
   QPalette p;
@@ -72,6 +92,9 @@ QDialog* show_about_dialog(std::string_view name, std::string_view version, QWin
   for (QWidget* w : {static_cast<QWidget*>(heading), static_cast<QWidget*>(line)})
     layout->addWidget(w, 0, Qt::AlignHCenter);
   layout->addWidget(close, 0, Qt::AlignHCenter);
+  // One size, no maximise button: the window manager offers neither resizing nor maximising.
+  dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  dialog->setFixedSize(about_size(*dialog));
   if (parent) {
     dialog->winId();  // makes the native window that carries the parent
     dialog->windowHandle()->setTransientParent(parent);

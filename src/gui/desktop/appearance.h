@@ -17,8 +17,10 @@ QPalette dark_palette();
 // Fusion with the light or dark palette for the whole application.
 void set_dark_appearance(bool dark);
 
-// A small non-modal dialog with the name and version; it deletes itself when closed. With
-// a `parent` the window manager keeps it above that window (also one that stays on top).
+// A small non-modal dialog with the name and version; it deletes itself when closed. Its size
+// is fixed, wide enough for its title "About <name>" in a window manager's title bar, and it
+// cannot be maximised. With a `parent` the window manager keeps it above that window (also
+// one that stays on top).
 QDialog* show_about_dialog(std::string_view name, std::string_view version,
                            QWindow* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStyle>
 #include <filesystem>
@@ -130,8 +131,25 @@ TEST_F(ServicesTest, AppearanceUsesFusionWithALightOrDarkPalette) {
 TEST_F(ServicesTest, AboutDialogShowsNameAndVersion) {
   QDialog* about = show_about_dialog("Halcyra", "0.6.6");
   EXPECT_TRUE(about->isVisible());
+  EXPECT_EQ(about->windowTitle(), "About Halcyra");
   EXPECT_EQ(about->findChild<QLabel*>("about-version")->text(), "Version 0.6.6");
   EXPECT_TRUE(about->findChild<QLabel*>("about-name")->text().contains("Halcyra"));
+  about->close();
+}
+
+TEST_F(ServicesTest, AboutDialogHasOneSizeThatFitsItsTitleAndContents) {
+  QDialog* about = show_about_dialog("Halcyra", "0.6.6");
+  EXPECT_EQ(about->minimumSize(), about->maximumSize());
+  EXPECT_EQ(about->size(), about->minimumSize());
+  EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  // The title, bold, and a title bar's icon and buttons beside it.
+  QFont bold = about->font();
+  bold.setBold(true);
+  EXPECT_GE(about->width(), QFontMetrics(bold).horizontalAdvance("About Halcyra") + 100);
+  EXPECT_GE(about->width(), about->sizeHint().width());
+  EXPECT_GE(about->height(), about->sizeHint().height());
+  for (const QWidget* part : about->findChildren<QWidget*>())
+    EXPECT_TRUE(about->rect().contains(part->geometry())) << part->objectName().toStdString();
   about->close();
 }
 
