@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
       break;
   }
   halcyra::gui::prefer_xcb_platform();
-  halcyra::gui::App app(argc, argv);
+  // Qt reads options of its own (-style, -qwindowtitle, ...) from the arguments it is
+  // given; the program takes none of them.
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  halcyra::gui::App app(qt_argc, qt_argv);
   // A launch while the program runs brings its window to the front instead; only a process
   // that runs writes the log file.
   switch (halcyra::platform::claim_or_raise()) {

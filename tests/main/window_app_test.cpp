@@ -17,10 +17,15 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "station/sorted.h"
+#include "station/station.h"
 #include "support/audio_server.h"
 #include "support/dbus_session.h"
 #include "support/hls_media.h"
@@ -112,40 +117,122 @@ std::string host_of(const Request& request) {
   return host.substr(0, host.find(':'));
 }
 
+// An https address's parts.
+struct Address {
+  std::string host;
+  std::uint16_t port = 443;
+  std::string path;
+};
+
+Address parse_address(std::string_view url) {
+  constexpr std::string_view SCHEME = "https://";
+  EXPECT_TRUE(url.starts_with(SCHEME)) << url;
+  url.remove_prefix(std::min(url.size(), SCHEME.size()));
+  Address address;
+  std::string_view authority = url.substr(0, url.find('/'));
+  address.path = authority.size() < url.size() ? std::string(url.substr(authority.size())) : "/";
+  if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+    address.port = static_cast<std::uint16_t>(std::stoi(std::string(authority.substr(colon + 1))));
+    authority = authority.substr(0, colon);
+  }
+  address.host = authority;
+  return address;
+}
+
+// Stations of the catalogue as the test has their hosts behave, beside those of the first
+// start (see CatalogueHosts).
+struct Peers {
+  // Addresses (streams, logos, any https address) that take the request and never answer.
+  std::vector<std::string> silent;
+  // Stream addresses that play and send titles, as the default station does.
+  std::vector<std::string> playing;
+};
+
+// The stream and logo addresses of `stations`.
+std::vector<std::string> addresses_of(std::span<const station::Station* const> stations) {
+  std::vector<std::string> out;
+  for (const station::Station* s : stations) {
+    out.emplace_back(s->url);
+    if (s->logo) out.emplace_back(*s->logo);
+  }
+  return out;
+}
+
 // Every host the program reaches on its first start, on port 443 of this private network:
 // the default station, the song search, the artwork, the release server and station logos
-// (those answer 404).
+// (those answer 404); and the hosts of `peers`, on their own ports.
 class CatalogueHosts {
  public:
-  CatalogueHosts()
-      : server_(
-            {.tls = HttpServer::Tls::SelfSigned,
-             .port = 443,
-             .host_names = {STATION_HOST, LOGO_HOST, SEARCH_HOST, ARTWORK_HOST, RELEASE_HOST}}) {
+  explicit CatalogueHosts(const Peers& peers = {}) {
     auto adts = std::make_shared<const std::string>(test_support::ffmpeg_adts(10));
+    std::map<std::string, HttpServer::Handler> routes;
     for (const char* path : {STATION_PATH, FILTERED_STATION_PATH})
-      server_.route(path, [adts](const Request& r) { return icy_station(adts, r); });
-    server_.route("/search", Reply::ok(search_answer()).header("Content-Type", "text/javascript"));
-    server_.route(ARTWORK_PATH, Reply::ok(artwork()).header("Content-Type", "image/png"));
-    server_.route("/releases/VERSION", Reply::ok("99.0.0\n").header("Content-Type", "text/plain"));
-    std::string hosts = "127.0.0.1 localhost";
-    for (const char* host : {STATION_HOST, LOGO_HOST, SEARCH_HOST, ARTWORK_HOST, RELEASE_HOST})
-      hosts += std::string(" ") + host;
-    test_support::overlay_file("/etc/hosts", hosts + "\n::1 localhost\n");
-    test_support::overlay_file("/etc/ssl/certs/ca-certificates.crt", server_.certificate_pem());
+      routes[path] = [adts](const Request& r) { return icy_station(adts, r); };
+    routes["/search"] =
+        answer(Reply::ok(search_answer()).header("Content-Type", "text/javascript"));
+    routes[ARTWORK_PATH] = answer(Reply::ok(artwork()).header("Content-Type", "image/png"));
+    routes["/releases/VERSION"] =
+        answer(Reply::ok("99.0.0\n").header("Content-Type", "text/plain"));
+
+    // Each port's host names and paths; the first start's hosts are all on 443.
+    std::map<std::uint16_t, std::set<std::string>> hosts = {
+        {443, {STATION_HOST, LOGO_HOST, SEARCH_HOST, ARTWORK_HOST, RELEASE_HOST}}};
+    std::map<std::uint16_t, std::set<std::string>> paths;
+    for (const auto& [path, handler] : routes) paths[443].insert(path);
+    auto table = std::make_shared<Table>();
+    for (const auto& [urls, kind] :
+         {std::pair{&peers.silent, &Table::silent}, std::pair{&peers.playing, &Table::playing}}) {
+      for (const std::string& url : *urls) {
+        const Address a = parse_address(url);
+        hosts[a.port].insert(a.host);
+        paths[a.port].insert(a.path);
+        ((*table).*kind).insert(a.host + a.path);
+      }
+    }
+
+    std::string names = "127.0.0.1 localhost";
+    std::string certificates;
+    for (const auto& [port, names_here] : hosts) {
+      auto& server = *servers_.emplace_back(std::make_unique<HttpServer>(
+          HttpServer::Options{.tls = HttpServer::Tls::SelfSigned,
+                              .port = port,
+                              .host_names = {names_here.begin(), names_here.end()}}));
+      for (const std::string& path : paths[port]) {
+        auto normal = routes.contains(path) ? routes[path] : answer(Reply::status(404));
+        server.route(path, [table, normal, adts](const Request& r) {
+          const std::string key = host_of(r) + r.path();
+          if (table->silent.contains(key)) return Reply::no_answer();
+          if (table->playing.contains(key)) return icy_station(adts, r);
+          return normal(r);
+        });
+      }
+      for (const std::string& host : names_here) names += " " + host;
+      certificates += server.certificate_pem();
+    }
+    test_support::overlay_file("/etc/hosts", names + "\n::1 localhost\n");
+    test_support::overlay_file("/etc/ssl/certs/ca-certificates.crt", certificates);
     // Any other name fails at once instead of waiting for a name server.
     test_support::overlay_file("/etc/resolv.conf", "nameserver 127.0.0.1\n");
   }
 
-  // The requests made to `host` for `path` (every path when empty).
+  // The requests made to `host` for `path` (every path when empty), on any port.
   std::vector<Request> requests(std::string_view host, std::string_view path = {}) const {
     std::vector<Request> out;
-    for (const Request& r : server_.requests())
-      if (host_of(r) == host && (path.empty() || r.path() == path)) out.push_back(r);
+    for (const auto& server : servers_)
+      for (const Request& r : server->requests())
+        if (host_of(r) == host && (path.empty() || r.path() == path)) out.push_back(r);
     return out;
   }
 
  private:
+  // Which host and path (together, as one text) the peers' addresses name.
+  struct Table {
+    std::set<std::string> silent;
+    std::set<std::string> playing;
+  };
+  static HttpServer::Handler answer(Reply reply) {
+    return [reply = std::move(reply)](const Request&) { return reply; };
+  }
   static std::string search_answer() {
     return nlohmann::json{{"resultCount", 1},
                           {"results",
@@ -169,16 +256,17 @@ class CatalogueHosts {
     return test_support::read_file(out);
   }
 
-  HttpServer server_;
+  std::vector<std::unique_ptr<HttpServer>> servers_;
 };
 
 // One running instance of the program, its window found by name and class.
 class App {
  public:
-  explicit App(std::vector<std::string> environment) {
-    run_ = std::async(std::launch::async, [this, environment = std::move(environment)] {
-      return test_support::run_process({HALCYRA_BINARY}, environment, 60s,
-                                       [this](pid_t pid) { pid_ = pid; });
+  explicit App(std::vector<std::string> environment, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), HALCYRA_BINARY);
+    run_ = std::async(std::launch::async, [this, environment = std::move(environment),
+                                           args = std::move(args)] {
+      return test_support::run_process(args, environment, 60s, [this](pid_t pid) { pid_ = pid; });
     });
   }
   // A run the test did not end is stopped.
@@ -372,6 +460,11 @@ class WindowApp : public ::testing::TestWithParam<Desktop> {
     const auto run = app.ended(10s);
     ASSERT_TRUE(run) << "ctrl+q did not quit";
     EXPECT_EQ(run->exit_status, 0) << describe(*run);
+  }
+  // The catalogue's hosts as `peers` have them, beside the first start's.
+  void serve(const Peers& peers) {
+    hosts_.reset();
+    hosts_.emplace(peers);
   }
   std::optional<nlohmann::json> saved_position() const {
     auto s = settings();
@@ -715,6 +808,102 @@ TEST_P(WindowApp, TheWindowOpensAndQuitsWhileTheSoundServerDoesNotAnswer) {
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowApp,
                          ::testing::Values(Desktop::NoWindowManager, Desktop::Openbox),
                          desktop_name);
+
+// More rows than the stations tab shows at once.
+constexpr std::size_t ROWS_ON_SCREEN = 12;
+
+// Everything but the default station's stream waits for good: the first rows of the
+// stations tab (their streams and logos), the default station's logo, the song search and
+// the release server take their requests and never answer.
+Peers hosts_that_never_answer() {
+  Peers peers;
+  peers.silent = addresses_of(station::sorted::SORTED.rows().first(ROWS_ON_SCREEN));
+  for (const station::Station& s : station::STATIONS)
+    if (s.url == std::string("https://") + STATION_HOST + STATION_PATH && s.logo)
+      peers.silent.emplace_back(*s.logo);
+  peers.silent.push_back(std::string("https://") + SEARCH_HOST + "/search");
+  peers.silent.push_back(std::string("https://") + RELEASE_HOST + "/releases/VERSION");
+  return peers;
+}
+
+// ctrl+q ends the process within a second while title probes, logo loads, the song lookup
+// and the update check wait on hosts that never answer, and, with `sound` stopped as
+// `kill -STOP` stops it, while the sound server answers nothing either.
+void quit_while_nothing_answers(CatalogueHosts& hosts, App& app,
+                                test_support::PausableAudioServer* sound) {
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+  // The default station plays; its title's lookup waits.
+  ASSERT_TRUE(eventually([&] { return !hosts.requests(SEARCH_HOST, "/search").empty(); }, 15s))
+      << app.state();
+  app.click(tab_centre(1), TITLE_BAR_MIDDLE);
+  // The rows' probes and logo loads wait too, and the update check, 5 s after the start.
+  const auto first_rows = station::sorted::SORTED.rows().first(4);
+  for (const station::Station* row : first_rows) {
+    const Address stream = parse_address(row->url);
+    EXPECT_TRUE(eventually([&] { return !hosts.requests(stream.host, stream.path).empty(); }))
+        << row->name << " was not probed";
+  }
+  EXPECT_TRUE(eventually([&] { return !hosts.requests(RELEASE_HOST).empty(); }))
+      << "no update check";
+  if (sound) {
+    ASSERT_TRUE(sound->playing());
+    sound->pause();
+  }
+  app.keys("ctrl+q");
+  const auto quit = std::chrono::steady_clock::now();
+  const auto run = app.ended(30s);
+  const auto took = std::chrono::steady_clock::now() - quit;
+  ASSERT_TRUE(run) << "still running 30 s after ctrl+q";
+  EXPECT_EQ(run->exit_status, 0) << describe(*run);
+  EXPECT_LT(took, 1s) << "ended "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms after ctrl+q";
+}
+
+TEST_P(WindowApp, QuitEndsWithinASecondWhileTheHostsOnScreenNeverAnswer) {
+  serve(hosts_that_never_answer());
+  App app(environment());
+  quit_while_nothing_answers(*hosts_, app, nullptr);
+}
+
+TEST_P(WindowApp, QuitEndsWithinASecondWhileTheSoundServerIsStoppedToo) {
+  serve(hosts_that_never_answer());
+  test_support::PausableAudioServer sound;
+  std::vector<std::string> env = environment();
+  std::ranges::copy(sound.env(), std::back_inserter(env));
+  App app(env);
+  quit_while_nothing_answers(*hosts_, app, &sound);
+}
+
+// A launch right after ctrl+q, while the program is still ending (its sound server, stopped,
+// holds the output's close for half a second), opens a window: it waits for the ending
+// program to let go of the single-instance name instead of giving up.
+TEST_P(WindowApp, ALaunchWhileTheLastOneIsEndingOpensAWindow) {
+  test_support::PausableAudioServer sound;
+  std::vector<std::string> env = environment();
+  std::ranges::copy(sound.env(), std::back_inserter(env));
+  App first(env);
+  ASSERT_TRUE(first.wait_for_window()) << first.state();
+  ASSERT_TRUE(eventually([&] { return sound.playing(); })) << first.state();
+  sound.pause();
+  first.keys("ctrl+q");
+  App second(env);
+  ASSERT_TRUE(first.ended(5s)) << first.state();
+  sound.resume();
+  ASSERT_TRUE(second.wait_for_window()) << second.state();
+  quit(second);
+}
+
+// The Overview ignores every argument but "--play": Qt's own options too.
+TEST_P(WindowApp, QtsOwnOptionsAreIgnoredLikeEveryOtherArgument) {
+  write_settings({{"autoplay", false}});
+  App app(environment(), {"-qwindowtitle", "Other", "-qwindowgeometry", "200x100+10+10"});
+  const auto area = app.wait_for_window();
+  ASSERT_TRUE(area) << "no window named Halcyra; " << app.state();
+  EXPECT_EQ(area->width, WINDOW_WIDTH);
+  EXPECT_EQ(area->height, WINDOW_HEIGHT);
+  quit(app);
+}
 
 }  // namespace
 }  // namespace halcyra
