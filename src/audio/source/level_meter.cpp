@@ -27,7 +27,7 @@ void LevelMeter::set_rate(std::uint32_t rate) {
   for (std::size_t k = 0; k < CUTOFF_HZ.size(); ++k)
     coeff_[k] =
         1 - std::exp(-2 * std::numbers::pi_v<float> * CUTOFF_HZ[k] / static_cast<float>(rate));
-  block_frames_ = std::max<std::uint32_t>(rate / 60, 1);
+  block_frames_ = std::max<std::uint32_t>(rate / LEVELS_PER_SECOND, 1);
   coeff_rate_ = rate;
 }
 

@@ -10,9 +10,11 @@
 namespace halcyra::audio::source {
 
 inline constexpr std::size_t BAND_COUNT = 5;
+// How often the meter writes the levels, in blocks of played audio.
+inline constexpr std::uint32_t LEVELS_PER_SECOND = 60;
 
-// Fed one interleaved sample at a time; about 60 times a second it writes each band's
-// displayed level (0 to 1) to `out`. Real-time safe: no locks, no allocation.
+// Fed one interleaved sample at a time; LEVELS_PER_SECOND times a second of audio it writes
+// each band's displayed level (0 to 1) to `out`. Real-time safe: no locks, no allocation.
 class LevelMeter {
  public:
   void feed(float sample, std::uint32_t rate, std::uint16_t channels,

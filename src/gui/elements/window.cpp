@@ -135,7 +135,7 @@ void Window::draw(AnyElement root, QImage& target) {
 }
 
 void Window::paint_overlay(EntityId view, bool asked, const std::function<void()>& paint,
-                           std::function<void(Window&)> redraw, std::function<bool()> due) {
+                           std::function<void(Window&)> redraw) {
   // Inside a cached view's layer its operations are not the frame's own.
   const bool alone = paint_list_ && paint_list_ == frame_list_.get();
   const std::size_t first = alone ? paint_list_->size() : 0;
@@ -146,21 +146,7 @@ void Window::paint_overlay(EntityId view, bool asked, const std::function<void()
     return;
   }
   building_overlays_.push_back(Overlay{view, std::move(redraw), element_offset(), content_mask(),
-                                       opacity(), text_style(), first, paint_list_->size(), asked,
-                                       std::move(due)});
-}
-
-bool Window::overlay_due(EntityId view) const {
-  auto it = std::find_if(overlays_.begin(), overlays_.end(),
-                         [view](const Overlay& o) { return o.view == view; });
-  return it != overlays_.end() && (!it->due || it->due());
-}
-
-std::function<bool()> Window::any_of(std::vector<std::function<bool()>> conditions) {
-  if (conditions.size() == 1) return std::move(conditions.front());
-  return [conditions = std::move(conditions)] {
-    return std::ranges::any_of(conditions, [](const auto& holds) { return holds(); });
-  };
+                                       opacity(), text_style(), first, paint_list_->size(), asked});
 }
 
 bool Window::draws_overlay(EntityId view) const {

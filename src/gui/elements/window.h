@@ -114,42 +114,18 @@ class Window {
   void note_view(EntityId entity_id) { building_views_.push_back(entity_id); }
 
   // Asks for another frame after this one (something on screen moves).
-  void request_animation_frame() {
-    animation_frame_requested_ = true;
-    frame_unconditional_ = true;
-  }
-  // Asks for frames as `request_animation_frame` does, except that a frame only overlay views
-  // asked for draws an overlay that asked this way (and in no other way) only once `changed`
-  // holds; at each tick till then it is asked again instead. So something that changes at
-  // its own pace (the level bars) is looked at at the display's rate, and drawn when it did.
-  void request_frame_when(std::function<bool()> changed) {
-    animation_frame_requested_ = true;
-    frame_conditions_.push_back(std::move(changed));
-  }
+  void request_animation_frame() { animation_frame_requested_ = true; }
   // Whether another frame was asked for so far in this frame; clears the request.
-  bool take_animation_frame_request() {
-    frame_unconditional_ = false;
-    frame_conditions_.clear();
-    return std::exchange(animation_frame_requested_, false);
-  }
+  bool take_animation_frame_request() { return std::exchange(animation_frame_requested_, false); }
   // Whether the frame drawn last asked for another.
   bool animation_frame_requested() const { return animation_frame_requested_; }
   // Runs `fn` and tells whether it asked for another frame; that request is taken away,
-  // those made before stay. With `condition`, it is given what must hold before a frame is
-  // drawn for `fn`'s request, when fn asked only through `request_frame_when`.
+  // those made before stay.
   template <typename F>
-  bool frame_request_of(F&& fn, std::function<bool()>* condition = nullptr) {
+  bool frame_request_of(F&& fn) {
     const bool before = std::exchange(animation_frame_requested_, false);
-    const bool before_unconditional = std::exchange(frame_unconditional_, false);
-    std::vector<std::function<bool()>> before_conditions = std::exchange(frame_conditions_, {});
     fn();
-    const bool asked = animation_frame_requested_;
-    if (condition)
-      *condition = asked && !frame_unconditional_ ? any_of(frame_conditions_) : nullptr;
-    animation_frame_requested_ = before;
-    frame_unconditional_ = before_unconditional;
-    frame_conditions_ = std::move(before_conditions);
-    return asked;
+    return std::exchange(animation_frame_requested_, before);
   }
 
   // Cached views (gui/windows/cached_view.h) keep, between frames, the tree a view built and its
@@ -205,15 +181,10 @@ class Window {
   // `redraw` (rendering, laying out, preparing and painting it again as this frame placed it)
   // with the clip, opacity, offset and text style of now, and whether the overlay asked for
   // frames (`asked`, or while it paints).
-  // `due`, when given, tells at a tick whether the overlay is to be drawn (see
-  // `request_frame_when`).
   void paint_overlay(EntityId view, bool asked, const std::function<void()>& paint,
-                     std::function<void(Window&)> redraw, std::function<bool()> due = nullptr);
+                     std::function<void(Window&)> redraw);
   // Whether the last frame drew this overlay so that it can be drawn alone.
   bool draws_overlay(EntityId view) const;
-  // Whether that overlay is to be drawn at this tick: it asked for a frame unconditionally,
-  // or what it waits for holds.
-  bool overlay_due(EntityId view) const;
   // The overlays of the last frame that asked for another frame.
   std::vector<EntityId> overlays_asking_for_frames() const;
   // Draws only these overlays again over the last frame, which `target` still holds: nothing
@@ -307,9 +278,7 @@ class Window {
     std::size_t first;  // its operations in the frame's paint list
     std::size_t end;
     bool asks_for_frames;
-    std::function<bool()> due;
   };
-  static std::function<bool()> any_of(std::vector<std::function<bool()>> conditions);
   void reset_stacks();
   // Adds an operation inside `bounds` with the current clip and opacity.
   void record(const Fingerprint& print, Bounds bounds, std::function<void(Painter&)> draw,
@@ -346,8 +315,6 @@ class Window {
   std::vector<EntityId> building_views_;
   std::vector<EntityId> drawn_views_;
   bool animation_frame_requested_ = false;
-  bool frame_unconditional_ = false;  // something asked through `request_animation_frame`
-  std::vector<std::function<bool()>> frame_conditions_;
 };
 
 }  // namespace halcyra::gui

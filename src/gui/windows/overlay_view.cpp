@@ -3,7 +3,7 @@
 namespace halcyra::gui {
 
 void OverlayView::State::render_tree(Window& window) {
-  asked = window.frame_request_of([&] { tree = render(window); }, &condition);
+  asked = window.frame_request_of([&] { tree = render(window); });
 }
 
 void OverlayView::State::prepaint(Bounds bounds, Window& window) {
@@ -19,7 +19,6 @@ void OverlayView::State::prepaint(Bounds bounds, Window& window) {
     window.pop_element_offset();
     window.pop_layout_engine();
   });
-  if (prepaint_asked) condition = nullptr;
   asked = asked || prepaint_asked;
 }
 
@@ -50,8 +49,7 @@ void OverlayView::paint(Bounds, Window& window) {
         state->prepaint(state->placed, w);
         state->paint(w);
         if (state->asked) w.request_animation_frame();
-      },
-      [state] { return !state->condition || state->condition(); });
+      });
 }
 
 }  // namespace halcyra::gui

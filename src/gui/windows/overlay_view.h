@@ -3,8 +3,7 @@
 // laid out on its own. A frame that only overlays asked for (each by notifying, or by asking
 // for animation frames) renders, lays out and paints just them, where the last frame placed
 // them, over what that frame painted: nothing else in the window is rendered, laid out or
-// prepared for it; one that asked with `Window::request_frame_when` is drawn at a tick only
-// once what it waits for holds. An overlay's tree only paints: it takes no input, has no element
+// prepared for it. An overlay's tree only paints: it takes no input, has no element
 // ids that queries read and defers nothing. Inside a cached view it is drawn with the rest.
 
 #include <functional>
@@ -38,8 +37,7 @@ class OverlayView : public Element {
     LayoutEngine layout;
     LayoutId root = 0;
     Bounds placed;
-    bool asked = false;               // for animation frames, in this frame so far
-    std::function<bool()> condition;  // of a frame asked for with `request_frame_when`
+    bool asked = false;  // for animation frames, in this frame so far
   };
 
   EntityId entity_id_;

@@ -79,17 +79,9 @@ bool WindowDriver::draw_if_needed() {
 
 bool WindowDriver::draw() {
   std::vector<EntityId> overlays = std::exchange(overlays_due_, {});
-  for (EntityId view : std::exchange(overlays_waiting_, {})) {
-    if (!window_.overlay_due(view))
-      overlays_waiting_.push_back(view);
-    else if (std::find(overlays.begin(), overlays.end(), view) == overlays.end())
+  for (EntityId view : std::exchange(overlays_animating_, {}))
+    if (std::find(overlays.begin(), overlays.end(), view) == overlays.end())
       overlays.push_back(view);
-  }
-  if (!dirty_ && overlays.empty() && next_frame_.empty()) {
-    // What the waiting overlays wait for has not come: they look again at the next tick.
-    clock_->request_frame();
-    return false;
-  }
   const bool whole = dirty_ || overlays.empty();
   dirty_ = false;
   if (root_) {
@@ -113,9 +105,8 @@ bool WindowDriver::draw() {
   auto callbacks = std::exchange(next_frame_, {});
   for (auto& fn : callbacks) cx_.update([&fn](AppContext& cx) { fn(cx); });
   if (window_.animation_frame_requested()) invalidate();
-  overlays_waiting_.clear();
-  for (EntityId view : window_.overlays_asking_for_frames()) overlays_waiting_.push_back(view);
-  if (!overlays_waiting_.empty()) clock_->request_frame();
+  overlays_animating_ = window_.overlays_asking_for_frames();
+  if (!overlays_animating_.empty()) clock_->request_frame();
   return true;
 }
 

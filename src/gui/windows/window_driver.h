@@ -48,12 +48,11 @@ class WindowDriver {
   // The next tick draws a frame.
   void invalidate();
   bool needs_frame() const {
-    return dirty_ || !overlays_due_.empty() || !overlays_waiting_.empty() || !next_frame_.empty();
+    return dirty_ || !overlays_due_.empty() || !overlays_animating_.empty() || !next_frame_.empty();
   }
   // Runs `fn` once after the next frame was drawn; asking causes a frame.
   void on_next_frame(std::move_only_function<void(AppContext&)> fn);
-  // Draws now when a frame is due (what the clock's tick does); true when it drew. A tick
-  // that only overlays waiting for a condition asked for draws nothing until one holds.
+  // Draws now when a frame is due (what the clock's tick does); true when it drew.
   bool draw_if_needed();
 
   // Dispatches pointer input against the last frame, inside an update.
@@ -106,9 +105,8 @@ class WindowDriver {
   InputState input_state_;
   Cursor cursor_ = Cursor::Default;
   std::vector<std::move_only_function<void(AppContext&)>> next_frame_;
-  std::vector<EntityId> overlays_due_;  // the next frame draws only these, unless it is dirty
-  // Overlays that asked for frames: each tick draws those due (Window::overlay_due).
-  std::vector<EntityId> overlays_waiting_;
+  std::vector<EntityId> overlays_due_;        // the next frame draws only these, unless it is dirty
+  std::vector<EntityId> overlays_animating_;  // asked the last frame for another
   std::shared_ptr<Host> host_;
   WindowId host_id_ = 0;
   QImage image_;

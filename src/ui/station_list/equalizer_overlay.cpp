@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "audio/source/level_meter.h"
 #include "gui/elements/canvas.h"
 #include "theme/theme.h"
 #include "ui/scroll_area/scroll_area.h"
@@ -29,21 +28,25 @@ EqualizerOverlay::Levels levels_of(const player::RadioPlayer& state) {
   return levels_of(state.stream().get());
 }
 
-// Notifies the overlay once the levels differ from those it showed.
+// Notifies the overlay whenever the levels differ from those it showed, looking at them as
+// often as the meter writes them while they move and seldom while they stand still.
 gui::Task<void> watch_levels(gui::Context<EqualizerOverlay>& cx) {
-  return cx.spawn(
-      [](gui::WeakEntity<EqualizerOverlay> self, gui::AppContext cx) -> gui::Task<void> {
-        bool moved = false;
-        while (!moved) {
-          co_await cx.timer(EqualizerOverlay::WATCH_INTERVAL);
-          const bool alive =
-              self.update(cx, [&moved](EqualizerOverlay& o, gui::Context<EqualizerOverlay>& ocx) {
-                moved = o.shown != levels_of(o.player.read(ocx));
-                if (moved) ocx.notify();
-              });
-          if (!alive) co_return;
-        }
-      });
+  return cx.spawn([](gui::WeakEntity<EqualizerOverlay> self,
+                     gui::AppContext cx) -> gui::Task<void> {
+    gui::Duration interval = EqualizerOverlay::MOVING_INTERVAL;
+    for (;;) {
+      co_await cx.timer(interval);
+      const bool alive =
+          self.update(cx, [&interval](EqualizerOverlay& o, gui::Context<EqualizerOverlay>& ocx) {
+            const bool moved = o.shown != levels_of(o.player.read(ocx));
+            if (moved) ocx.notify();
+            interval = moved || ocx.now() - o.moved_at < EqualizerOverlay::STILL_AFTER
+                           ? EqualizerOverlay::MOVING_INTERVAL
+                           : EqualizerOverlay::WATCH_INTERVAL;
+          });
+      if (!alive) co_return;
+    }
+  });
 }
 
 }  // namespace
@@ -70,17 +73,7 @@ gui::AnyElement EqualizerOverlay::render(gui::Window& window, gui::Context<Equal
       shown = levels;
       moved_at = cx.now();
     }
-    if (cx.now() - moved_at < STILL_AFTER) {
-      watch = {};
-      // The levels change at the audio's pace, slower than the display's: a tick draws only
-      // when they did, or once they have stood still long enough to hand over to the watch.
-      window.request_frame_when([stream = state.stream(), levels, still_at = moved_at + STILL_AFTER,
-                                 app = gui::AppContext(cx)] {
-        return levels_of(stream.get()) != levels || app.now() >= still_at;
-      });
-    } else if (!watch) {
-      watch = watch_levels(cx);
-    }
+    if (!watch) watch = watch_levels(cx);
   }
   const theme::CurrentTheme current = theme::Theme::current(cx);
   if (current.morphing) window.request_animation_frame();

@@ -1,15 +1,16 @@
 #pragma once
 // The live level bars of the playing station, drawn above the station list into the slots
-// its rows left free. A tiny view of its own, drawn as an overlay view, that renders at each
-// frame tick in which the levels changed while the bars move, so nothing else on the tab is
-// rendered or laid out for them; while the levels stand still (silence, a stalled stream) it
-// asks for no frames and looks at them a few times a second instead.
+// its rows left free. A tiny view of its own, drawn as an overlay view, that renders only
+// when the levels changed, so nothing else on the tab is rendered or laid out for them. While
+// the bars move it looks at the levels as often as the meter writes them; once they stand
+// still (silence, a stalled stream) only a few times a second. It asks for no frames itself.
 // Main thread only.
 
 #include <array>
 #include <chrono>
 #include <optional>
 
+#include "audio/source/level_meter.h"
 #include "gui/elements/element.h"
 #include "gui/elements/scroll.h"
 #include "gui/elements/window.h"
@@ -40,21 +41,24 @@ struct EqualizerOverlay {
   EqualizerSlots equalizer_slots;
 
   using Levels = std::array<float, audio::source::BAND_COUNT>;
-  // Frames go on this long after the levels last moved (they move some 25 times a second).
+  // How often moving levels are looked at: as often as the meter writes them.
+  static constexpr gui::Duration MOVING_INTERVAL =
+      gui::Duration(std::chrono::seconds(1)) / audio::source::LEVELS_PER_SECOND;
+  // Levels unchanged this long stand still.
   static constexpr gui::Duration STILL_AFTER = std::chrono::milliseconds(250);
   // How often levels that stand still are looked at.
   static constexpr gui::Duration WATCH_INTERVAL = std::chrono::milliseconds(100);
 
   std::optional<Levels> shown;  // by the last render, while playing
   gui::TimePoint moved_at{};
-  gui::Task<void> watch;  // while playing and the levels stand still
+  gui::Task<void> watch;  // while playing
 
   // For the list the overlay goes with.
   static EqualizerOverlay of(const StationList& list) {
     return {list.player, list.scroll_area.handle, list.equalizer_slots, {}, {}, {}};
   }
 
-  // A box that takes no room and paints the bars, asking for the next frame while they move.
+  // A box that takes no room and paints the bars.
   gui::AnyElement render(gui::Window& window, gui::Context<EqualizerOverlay>& cx);
 };
 

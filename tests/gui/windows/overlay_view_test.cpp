@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <functional>
-#include <memory>
 
 #include "gui/elements/canvas.h"
 #include "gui/elements/div.h"
@@ -32,16 +31,10 @@ constexpr Bounds BAR_SLOT{{20, 30}, {12, 60}};
 struct Bar {
   float level = 0.5f;
   bool moving = false;
-  // Where the level comes from, when it changes on its own (as the audio's levels do).
-  std::shared_ptr<const float> source;
   int renders = 0;
   AnyElement render(Window& window, Context<Bar>&) {
     ++renders;
     if (moving) window.request_animation_frame();
-    if (source) {
-      level = *source;
-      window.request_frame_when([source = source, shown = level] { return *source != shown; });
-    }
     auto paint = [level = level](Bounds, int&, Window& w) {
       const float height = BAR_SLOT.size.height * level;
       Quad quad;
@@ -160,32 +153,6 @@ TEST_F(Overlays, AnOverlayAskingForFramesGetsThemAloneUntilItStops) {
   ASSERT_TRUE(w.tick());
   EXPECT_FALSE(w.frame_pending());
   EXPECT_FALSE(w.tick());
-}
-
-// An overlay waiting for its level to change is looked at at every tick and drawn only at
-// the ticks after it changed; a notification still draws it at once.
-TEST_F(Overlays, AnOverlayWaitingForAChangeIsDrawnOnlyAtTheTicksAfterIt) {
-  auto source = std::make_shared<float>(0.5f);
-  change<Bar>(bar, [&](Bar& b) { b.source = source; });
-  ASSERT_TRUE(w.tick());
-  const int before = renders(), bar_before = bar_renders();
-  for (int tick = 0; tick < 3; ++tick) {
-    ASSERT_TRUE(w.frame_pending());
-    EXPECT_FALSE(w.tick());
-  }
-  EXPECT_EQ(bar_renders(), bar_before);
-  *source = 0.8f;
-  ASSERT_TRUE(w.tick());
-  EXPECT_EQ(bar_renders(), bar_before + 1);
-  EXPECT_FALSE(w.window().damage().isEmpty());
-  EXPECT_EQ(w.driver().image(), fresh());
-  change<Bar>(bar, [](Bar&) {});
-  ASSERT_TRUE(w.tick());
-  EXPECT_EQ(bar_renders(), bar_before + 2);
-  change<Bar>(bar, [](Bar& b) { b.source = nullptr; });
-  ASSERT_TRUE(w.tick());
-  EXPECT_FALSE(w.frame_pending());
-  EXPECT_EQ(renders(), before);
 }
 
 // While the bar moves, whatever else changes is drawn as before: the tree renders again and

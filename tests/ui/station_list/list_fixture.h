@@ -107,6 +107,12 @@ class ListFixture : public ::testing::Test {
     w.tick();
   }
 
+  // Runs the time from one write of the meter's levels to the next, drawing nothing.
+  void look() {
+    app.advance(EqualizerOverlay::MOVING_INTERVAL);
+    app.run_until_parked();
+  }
+
   gui::Entity<StationList> list() { return tab->read(app.cx()).list; }
   const StationList& state() { return list().read(app.cx()); }
   const settings::Settings& settings() { return app.cx().global<settings::Settings>(); }

@@ -233,7 +233,7 @@ TEST_F(StationRowsTest, TheOverlayPaintsTheLevelsIntoTheSlotsOnlyWhilePlaying) {
   for (const Case& c : {Case{1, true}, Case{0, false}}) {
     SCOPED_TRACE(c.level);
     for (auto& band : engine->status->bands) band.store(c.level);
-    ASSERT_TRUE(w.frame_pending());  // the overlay asks for every frame while the bars move
+    look();
     ASSERT_TRUE(w.tick());
     for (const gui::Bounds& slot : *state().equalizer_slots) {
       const float bar_x = slot.left() + 1;
@@ -251,7 +251,10 @@ TEST_F(StationRowsTest, TheOverlayPaintsTheLevelsIntoTheSlotsOnlyWhilePlaying) {
   EXPECT_FALSE(w.frame_pending());
 }
 
-TEST_F(StationRowsTest, MovingBarsPresentOnlyTheirSlotsAndStillOnesAskForNoFrame) {
+// The overlay draws at the next frame when the levels changed and asks for nothing when they
+// did not; it looks at them as often as the meter writes them while they move, seldom while
+// they stand still.
+TEST_F(StationRowsTest, BarsAreDrawnWhenTheLevelsChangeAndOnlyThen) {
   const station::Station& favorite = *station::sorted::SORTED.rows()[0];
   open([&](settings::Settings& s) { s.favorite_station_urls = {std::string(favorite.url)}; });
   player->update(app.cx(), [&](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) {
@@ -259,32 +262,37 @@ TEST_F(StationRowsTest, MovingBarsPresentOnlyTheirSlotsAndStillOnesAskForNoFrame
   });
   settle(600ms);  // lets the visible rows' first probes finish, ending their pulses
   ASSERT_EQ(state().equalizer_slots->size(), 2u);
+  EXPECT_FALSE(w.frame_pending());  // the levels stood still since the start
   QRegion slots;
   for (const gui::Bounds& slot : *state().equalizer_slots)
     slots += with_antialiasing(pixels_of(slot));
-  for (float level : {0.9f, 0.2f, 0.6f}) {
+  // A change after standing still is seen within the watch's interval.
+  int drawn = w.frames_drawn();
+  for (auto& band : engine->status->bands) band.store(0.9f);
+  settle(EqualizerOverlay::WATCH_INTERVAL);
+  EXPECT_EQ(w.frames_drawn(), drawn + 1);
+  EXPECT_FALSE(w.window().damage().isEmpty());
+  EXPECT_TRUE(covers(slots, w.window().damage()));
+  for (float level : {0.2f, 0.6f, 0.4f}) {
     SCOPED_TRACE(level);
     for (auto& band : engine->status->bands) band.store(level);
-    settle(EqualizerOverlay::WATCH_INTERVAL);
+    look();
+    ASSERT_TRUE(w.frame_pending());
+    ASSERT_TRUE(w.tick());
     EXPECT_FALSE(w.window().damage().isEmpty());
     EXPECT_TRUE(covers(slots, w.window().damage()));
+    // The meter's next write left them as they were: nothing to draw, no frame asked for.
+    look();
+    EXPECT_FALSE(w.frame_pending());
   }
-  // A tick at which the levels did not change draws nothing, while the next is awaited.
-  EXPECT_TRUE(w.frame_pending());
-  EXPECT_FALSE(w.tick());
-  EXPECT_TRUE(w.frame_pending());
-  // Levels that stand still: ticks go on for a moment, then stop, and none come after.
-  settle(EqualizerOverlay::STILL_AFTER);
-  EXPECT_TRUE(w.window().damage().isEmpty());
+  // Standing still, they draw nothing and ask for no frames.
+  drawn = w.frames_drawn();
+  settle(EqualizerOverlay::STILL_AFTER + 1s);
+  EXPECT_EQ(w.frames_drawn(), drawn);
   EXPECT_FALSE(w.frame_pending());
-  settle(1s);
-  EXPECT_FALSE(w.frame_pending());
-  // When they move again, a frame follows within the watch's interval.
-  for (auto& band : engine->status->bands) band.store(0.4f);
-  app.advance(EqualizerOverlay::WATCH_INTERVAL);
-  app.run_until_parked();
-  EXPECT_TRUE(w.frame_pending());
-  ASSERT_TRUE(w.tick());
+  for (auto& band : engine->status->bands) band.store(0.7f);
+  settle(EqualizerOverlay::WATCH_INTERVAL);
+  EXPECT_EQ(w.frames_drawn(), drawn + 1);
   EXPECT_TRUE(covers(slots, w.window().damage()));
 }
 
