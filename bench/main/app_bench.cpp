@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -214,6 +215,21 @@ double pooled_cpu_seconds(pid_t pid) {
   return seconds;
 }
 
+// Context switches of all the threads of the process so far, voluntary or not, from
+// /proc/<pid>/task/*/status: about one for each time a thread wakes.
+std::int64_t context_switches(pid_t pid) {
+  std::int64_t switches = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
+    std::ifstream in(task.path() / "status");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:"))
+        switches += std::stoll(line.substr(line.find(':') + 1));
+  }
+  return switches;
+}
+
 // The peak resident size so far in MB, from VmHWM in /proc/<pid>/status.
 double peak_resident_mb(pid_t pid) {
   std::ifstream in(fmt::format("/proc/{}/status", pid));
@@ -260,6 +276,7 @@ void click_tab(const ScreenArea& window, int tab) {
 struct CpuRatio {
   double ours = 0, server = 0, theirs = 0;  // the program, the X server, mpv
   double pooled = 0;                        // the program's pooled threads, within `ours`
+  double wakeups = 0;                       // of the program's threads, per second
   double ratio() const { return theirs > 0 ? (ours + server) / theirs : 0; }
   double pooled_share() const { return ours > 0 ? pooled / ours : 0; }
 };
@@ -267,9 +284,12 @@ struct CpuRatio {
 CpuRatio measure_cpu(const Child& halcyra, pid_t server, const Child& mpv) {
   const double ours = cpu_seconds(halcyra.pid()), drawn = cpu_seconds(server),
                theirs = cpu_seconds(mpv.pid()), pooled = pooled_cpu_seconds(halcyra.pid());
+  const std::int64_t switches = context_switches(halcyra.pid());
   std::this_thread::sleep_for(WINDOW);
   return {cpu_seconds(halcyra.pid()) - ours, cpu_seconds(server) - drawn,
-          cpu_seconds(mpv.pid()) - theirs, pooled_cpu_seconds(halcyra.pid()) - pooled};
+          cpu_seconds(mpv.pid()) - theirs, pooled_cpu_seconds(halcyra.pid()) - pooled,
+          static_cast<double>(context_switches(halcyra.pid()) - switches) /
+              static_cast<double>(WINDOW.count())};
 }
 
 struct Slides {
@@ -410,13 +430,15 @@ int main(int argc, char** argv) {
       "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
       "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
       "over {} s after {} s of warm-up; the ratio counts the program and the X server against "
-      "mpv\n",
+      "mpv; wakes: the context switches of all the program's threads "
+      "(/proc/<pid>/task/*/status)\n",
       WINDOW.count(), WARM_UP.count());
   auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
     fmt::print(
         "  {:<16}halcyra {:6.2f} s + X server {:6.2f} s   mpv {:6.2f} s   ratio {:5.2f}   (aim <= "
-        "{} x mpv)   Qt's pooled threads {:4.1f} % of halcyra\n",
-        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim, 100 * cpu.pooled_share());
+        "{} x mpv)   Qt's pooled threads {:4.1f} % of halcyra   halcyra wakes {:4.0f} times/s\n",
+        tab, cpu.ours, cpu.server, cpu.theirs, cpu.ratio(), aim, 100 * cpu.pooled_share(),
+        cpu.wakeups);
   };
   row("player tab", player, "1.5");
   row("stations tab", stations, "1.3");
