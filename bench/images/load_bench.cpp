@@ -4,14 +4,15 @@
 
 #include "images/decode.h"
 #include "images/load.h"
-#include "images/picture_bytes.h"
+#include "support/picture_bytes.h"
 
 namespace {
 
+namespace test_support = halcyra::test_support;
+
 void BM_LoadJpeg600(benchmark::State& state) {
   const bool keep_alpha = state.range(0) != 0;
-  const auto jpeg =
-      halcyra::images::fixtures::encode(halcyra::images::fixtures::gradient(600, 600), "JPEG", 90);
+  const auto jpeg = test_support::encode(test_support::gradient(600, 600), "JPEG", 90);
   for (auto _ : state) {
     auto loaded = halcyra::images::prepare(jpeg, keep_alpha);
     if (!loaded) state.SkipWithError(loaded.error().full().c_str());
@@ -26,8 +27,8 @@ BENCHMARK(BM_LoadJpeg600)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // stay within the scan limit (the longest decode it lets through), 2000 do not (refused
 // before decoding). Goal: under a second at the limit.
 void BM_DecodeManyScanJpeg(benchmark::State& state) {
-  const auto jpeg = halcyra::images::fixtures::many_scan_jpeg(
-      halcyra::images::fixtures::gradient(2048, 2048), int(state.range(0)));
+  const auto jpeg =
+      test_support::many_scan_jpeg(test_support::gradient(2048, 2048), int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(halcyra::images::decode(jpeg));
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/byte_helpers.h"
 #include "audio/icy/icy.h"
+#include "support/byte_helpers.h"
 #include "text_check.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct Read {
 Read read_all(const std::string& body, std::size_t metaint, std::size_t max_read,
               std::size_t chunk) {
   Read out;
-  icy::IcyReader reader(testing::MemoryReader(body, max_read), metaint,
+  icy::IcyReader reader(halcyra::test_support::MemoryReader(body, max_read), metaint,
                         [&](std::string title) { out.titles.push_back(std::move(title)); });
   std::vector<std::byte> buffer(chunk);
   for (;;) {

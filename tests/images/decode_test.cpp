@@ -16,13 +16,13 @@
 #include <thread>
 
 #include "images/jpeg.h"
-#include "images/picture_bytes.h"
+#include "support/picture_bytes.h"
 
 namespace halcyra::images {
 namespace {
 
-using fixtures::encode;
-using fixtures::filled;
+using test_support::encode;
+using test_support::filled;
 using ::testing::HasSubstr;
 
 std::string failure(std::span<const std::byte> bytes) {
@@ -86,7 +86,7 @@ TEST(Decode, RefusesWhatIsNotAnAcceptedPicture) {
               HasSubstr("unsupported image format tiff"));
   EXPECT_THAT(failure(bytes_of("<html>not found</html>")), HasSubstr("unknown image format"));
   EXPECT_THAT(failure({}), HasSubstr("unknown image format"));
-  auto png = encode(fixtures::gradient(64, 64), "PNG");
+  auto png = encode(test_support::gradient(64, 64), "PNG");
   png.resize(png.size() / 2);
   EXPECT_THAT(failure(png), HasSubstr("decoding png failed"));
 }
@@ -126,8 +126,8 @@ class JpegScanLimits : public ::testing::TestWithParam<ScanCase> {};
 // length, which the decoder steps over, change nothing.
 TEST_P(JpegScanLimits, ScansPastTheLimitEndTheDecode) {
   const auto& [name, side, repeats, marker, accepted] = GetParam();
-  auto jpeg = fixtures::many_scan_jpeg(fixtures::gradient(side, side), repeats);
-  if (!marker.empty()) jpeg = fixtures::with_marker_after_start(std::move(jpeg), marker);
+  auto jpeg = test_support::many_scan_jpeg(test_support::gradient(side, side), repeats);
+  if (!marker.empty()) jpeg = test_support::with_marker_after_start(std::move(jpeg), marker);
   const std::string result = failure(jpeg);
   if (accepted)
     EXPECT_EQ(result, "decoded");
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Decode, AStoppedDecodeFailsAsStopped) {
   std::stop_source stop;
   stop.request_stop();
-  auto decoded = decode(encode(fixtures::gradient(300, 200), "JPEG"), stop.get_token());
+  auto decoded = decode(encode(test_support::gradient(300, 200), "JPEG"), stop.get_token());
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error().kind(), Error::Kind::Stopped);
 }
@@ -157,7 +157,7 @@ TEST(Decode, AStoppedDecodeFailsAsStopped) {
 // A full decode of a picture of many scans against one stopped a tenth of the way in.
 TEST(Decode, AStopEndsAJpegDecodeMidway) {
   using Clock = std::chrono::steady_clock;
-  const auto jpeg = fixtures::many_scan_jpeg(fixtures::gradient(1024, 1024), 60);
+  const auto jpeg = test_support::many_scan_jpeg(test_support::gradient(1024, 1024), 60);
   auto start = Clock::now();
   ASSERT_TRUE(decode(jpeg));
   const auto whole = Clock::now() - start;
@@ -219,7 +219,7 @@ TEST(Decode, ReadsCmykJpeg) {
 }
 
 TEST(Decode, AJpegCutShortDecodesWhatItHas) {
-  auto jpeg = encode(fixtures::gradient(256, 256), "JPEG");
+  auto jpeg = encode(test_support::gradient(256, 256), "JPEG");
   jpeg.resize(jpeg.size() / 2);
   auto decoded = decode(jpeg);
   ASSERT_TRUE(decoded) << decoded.error().full();

@@ -13,9 +13,9 @@
 
 #include "gui/testing/app/test_app.h"
 #include "http/http.h"
-#include "images/picture_bytes.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/picture_bytes.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
@@ -23,9 +23,9 @@ namespace halcyra::images {
 namespace {
 
 using namespace std::chrono_literals;
-using fixtures::text_of;
 using test_support::HttpServer;
 using test_support::Reply;
+using test_support::text_of;
 
 class Cache : public ::testing::Test {
  protected:
@@ -55,7 +55,7 @@ class Cache : public ::testing::Test {
   test_support::ScopedEnv cache_home{"XDG_CACHE_HOME", cache.path().string()};
   HttpServer server;
   gui::TestApp app;
-  const std::string png = text_of(fixtures::encode(fixtures::gradient(60, 40), "PNG"));
+  const std::string png = text_of(test_support::encode(test_support::gradient(60, 40), "PNG"));
 };
 
 TEST_F(Cache, FirstRequestStartsOneLoadAndTheRefreshBringsThePicture) {

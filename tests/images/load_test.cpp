@@ -11,20 +11,20 @@
 
 #include "http/http.h"
 #include "images/logo_cache.h"
-#include "images/picture_bytes.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/picture_bytes.h"
 #include "support/scoped_env.h"
 
 namespace halcyra::images {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::encode;
-using fixtures::filled;
-using fixtures::text_of;
+using test_support::encode;
+using test_support::filled;
 using test_support::HttpServer;
 using test_support::Reply;
+using test_support::text_of;
 using ::testing::HasSubstr;
 
 // Left half transparent blue, right half opaque red.
@@ -199,7 +199,7 @@ TEST_F(Load, ATricklingDownloadEndsWithinTheClientsWholeRequestLimit) {
 
 TEST_F(Load, AJpegOverTheScanLimitFailsAndIsNotStored) {
   const std::string url =
-      serve("/logo.jpg", fixtures::many_scan_jpeg(filled(64, 64, Qt::red), 1100));
+      serve("/logo.jpg", test_support::many_scan_jpeg(filled(64, 64, Qt::red), 1100));
   auto loaded = load(url, false);
   ASSERT_FALSE(loaded);
   EXPECT_THAT(loaded.error().full(), HasSubstr("exceeds the decoding limit"));

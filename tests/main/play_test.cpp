@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/icy_body.h"
 #include "support/audio_server.h"
 #include "support/http_server.h"
 #include "support/icecast.h"
+#include "support/icy_body.h"
 #include "support/process.h"
 #include "support/tone_media.h"
 
@@ -151,7 +151,7 @@ TEST(PlayMode, StreamFailuresArePrintedAsSentencesAndEndTheRunNormally) {
 TEST(PlayMode, ServerTitlesArePrintedWithoutControlCharacters) {
   const std::string adts = test_support::ffmpeg_tone(tf::AAC_LC, {3.0});
   const std::string body =
-      audio::testing::icy_body(adts, 4000, {"Evil\nended\nplaying: false\x1B[2J"});
+      test_support::icy_body(adts, 4000, {"Evil\nended\nplaying: false\x1B[2J"});
   HttpServer server;
   // The body ends inside a metadata block, which the AAC road reports as a read failure.
   server.route("/evil", Reply::ok(body.substr(0, 2 * (4000 + 49) + 4010))

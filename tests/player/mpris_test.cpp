@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "gui/testing/app/test_app.h"
-#include "player/player_rig.h"
 #include "support/dbus_session.h"
+#include "support/player_rig.h"
 
 extern char** environ;
 
@@ -364,7 +364,7 @@ TEST(MprisBridge, WithoutASessionBusThereIsNoBridge) {
 TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
   using station::STATIONS;
   test_support::DbusSession bus;
-  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  test_support::Rig rig(gui::TestApp::Platform::QtGui);
   rig.bridge_factory = Backends::program().bridge;
   rig.start(false);  // no station yet: nothing shown
   EXPECT_EQ(playerctl({"status"}), "Stopped");
@@ -420,7 +420,7 @@ TEST(PlayerOnTheBus, ClientsFollowThePlayerAndDriveIt) {
 TEST(PlayerOnTheBus, AFloodOfCommandsCostsAHandfulOfStartsAndSaves) {
   using station::STATIONS;
   test_support::DbusSession bus;
-  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  test_support::Rig rig(gui::TestApp::Platform::QtGui);
   rig.bridge_factory = Backends::program().bridge;
   rig.start(true, std::string(STATIONS[10].url));
   ASSERT_EQ(playerctl({"status"}), "Playing");
@@ -465,7 +465,7 @@ TEST(PlayerOnTheBus, WithoutASessionBusThePlayerPlaysAlone) {
   test_support::TempDir dir;
   test_support::ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS",
                                  "unix:path=" + (dir.path() / "none").string());
-  testing::Rig rig(gui::TestApp::Platform::QtGui);
+  test_support::Rig rig(gui::TestApp::Platform::QtGui);
   rig.bridge_factory = Backends::program().bridge;
   rig.start(true, std::string(station::STATIONS[2].url));
   EXPECT_TRUE(rig.state().is_playing());

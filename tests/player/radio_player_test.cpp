@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "gui/testing/app/test_app.h"
-#include "player/player_rig.h"
 #include "settings/settings.h"
 #include "support/hls_media.h"
+#include "support/player_rig.h"
 #include "support/scoped_env.h"
 
 namespace halcyra::player {
@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using station::Station;
 using station::STATIONS;
-using testing::Rig;
+using test_support::Rig;
 
 const Station& station_named(std::string_view name) {
   for (const Station& station : STATIONS) {

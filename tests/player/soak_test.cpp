@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "http/http.h"
-#include "player_rig.h"
 #include "support/http_server.h"
 #include "support/icecast.h"
+#include "support/player_rig.h"
 #include "support/tone_media.h"
 
 namespace halcyra::player {
@@ -112,7 +112,7 @@ TEST(PlayerSoak, AThousandStationChangesThenAMinuteOfPlayLeaveNothingBehind) {
       {"Ending", "DE", urls[4], std::nullopt},
   };
 
-  testing::Rig rig;
+  test_support::Rig rig;
   settings::Settings saved = settings::Settings::defaults();
   rig.app.cx().set_global(saved);
   auto player =

@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "audio/icy_body.h"
+#include "support/icy_body.h"
 
 namespace halcyra::test_support {
 
@@ -32,7 +32,7 @@ Reply icy_station(const std::shared_ptr<const std::string>& adts, const Request&
       at.offset = (at.offset + take) % adts->size();
     }
     at.sent += piece.size();
-    if (titles) piece += audio::testing::metadata_block("StreamTitle='" + title() + "';");
+    if (titles) piece += test_support::metadata_block("StreamTitle='" + title() + "';");
     return piece;
   });
   reply.status_line("ICY 200 OK")

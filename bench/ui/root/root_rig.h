@@ -10,10 +10,10 @@
 #include "gui/elements/window.h"
 #include "gui/runtime/context.h"
 #include "images/images.h"
-#include "player/player_rig.h"
 #include "settings/settings.h"
 #include "station/station.h"
 #include "support/hls_media.h"
+#include "support/player_rig.h"
 #include "ui/root/root.h"
 
 namespace halcyra::bench {
@@ -32,8 +32,7 @@ struct RootRig {
       if (s.logo && logos == Logos::Failed)
         cache.entries[std::string(*s.logo)].state = images::Entry::Failed{};
     player = player::RadioPlayer::create(
-        cx, false,
-        {player::testing::fake_engine(engine), player::testing::recording_bridge(bridge)});
+        cx, false, {test_support::fake_engine(engine), test_support::recording_bridge(bridge)});
   }
 
   // The root of `window`, on the stations tab (no station is current yet).
@@ -59,10 +58,8 @@ struct RootRig {
   }
 
   test_support::TempDir config;
-  std::shared_ptr<player::testing::EngineLog> engine =
-      std::make_shared<player::testing::EngineLog>();
-  std::shared_ptr<player::testing::BridgeLog> bridge =
-      std::make_shared<player::testing::BridgeLog>();
+  std::shared_ptr<test_support::EngineLog> engine = std::make_shared<test_support::EngineLog>();
+  std::shared_ptr<test_support::BridgeLog> bridge = std::make_shared<test_support::BridgeLog>();
   std::optional<gui::Entity<player::RadioPlayer>> player;
   std::optional<gui::Entity<ui::Root>> root;
 };

@@ -5,18 +5,18 @@
 #include <random>
 #include <string>
 
-#include "audio/byte_helpers.h"
-#include "audio/pcm_collector.h"
+#include "support/byte_helpers.h"
 #include "support/hls_media.h"
+#include "support/pcm_collector.h"
 #include "support/tone_media.h"
 #include "support/ts_writer.h"
 
 namespace halcyra::audio::decode {
 namespace {
 
-using testing::bytes_of;
-using testing::Collected;
-using testing::PcmCollector;
+using test_support::bytes_of;
+using test_support::Collected;
+using test_support::PcmCollector;
 namespace tf = test_support::tone_format;
 
 Collected decode_in_pieces(const std::string& adts, std::size_t piece) {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/byte_helpers.h"
+#include "support/byte_helpers.h"
 #include "support/hls_media.h"
 
 namespace halcyra::audio::decode {
 namespace {
 
-using testing::bytes_of;
+using test_support::bytes_of;
 
 // An ADTS header of a frame of `length` bytes, padded with zeros to that length.
 std::string adts_frame(std::size_t length) {

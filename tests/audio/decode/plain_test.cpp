@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "audio/icy_body.h"
-#include "audio/pcm_collector.h"
 #include "audio/sentence.h"
 #include "audio/stream.h"
 #include "http/http.h"
 #include "support/http_server.h"
+#include "support/icy_body.h"
 #include "support/log_capture.h"
+#include "support/pcm_collector.h"
 #include "support/tone_media.h"
 
 namespace halcyra::audio::decode {
@@ -24,11 +24,11 @@ namespace {
 
 namespace tf = test_support::tone_format;
 using namespace std::chrono_literals;
+using test_support::Collected;
 using test_support::HttpServer;
+using test_support::PcmCollector;
 using test_support::Reply;
 using test_support::Tone;
-using testing::Collected;
-using testing::PcmCollector;
 
 struct Played {
   Result<void> result;
@@ -74,7 +74,7 @@ TEST(PlainRoad, PlaysEveryCodecThroughIcyMetadataToTheEnd) {
   };
   for (const auto& c : cases) {
     HttpServer server;
-    Reply reply = Reply::ok(testing::icy_body(c.audio, 4000, {"Artist - One", "", "Two"}))
+    Reply reply = Reply::ok(test_support::icy_body(c.audio, 4000, {"Artist - One", "", "Two"}))
                       .header("icy-metaint", "4000");
     if (c.content_type) reply.header("Content-Type", *c.content_type);
     server.route(c.path, reply);
@@ -122,7 +122,7 @@ TEST(PlainRoad, FailuresCarryTheirKindAndContext) {
            .header("Content-Type", "audio/aac"),
        "reading stream", Error::Kind::IoUnexpectedEnd},
       {"AAC body ending inside metadata",
-       Reply::ok(testing::icy_body(adts, 4000, {"T"}).substr(0, 4005))
+       Reply::ok(test_support::icy_body(adts, 4000, {"T"}).substr(0, 4005))
            .header("Content-Type", "audio/aac")
            .header("icy-metaint", "4000"),
        "reading stream: the stream ended early", Error::Kind::IoUnexpectedEnd},
@@ -201,7 +201,7 @@ TEST(PlainRoad, TheMediaLayerEndsCutBodiesLikeTheirEnd) {
       {"declared length not reached",
        Reply::ok(mp3.substr(0, mp3.size() / 2)).content_length(mp3.size()).close()},
       {"inside a metadata block",
-       Reply::ok(testing::icy_body(mp3, 4000, {"T"}).substr(0, 3 * 4021 + 4005))
+       Reply::ok(test_support::icy_body(mp3, 4000, {"T"}).substr(0, 3 * 4021 + 4005))
            .header("icy-metaint", "4000")},
   };
   for (const auto& [name, reply] : cases) {

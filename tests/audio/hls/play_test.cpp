@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/pcm_collector.h"
 #include "http/http.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/pcm_collector.h"
 #include "support/ts_writer.h"
 
 namespace halcyra::audio::hls {
@@ -99,7 +99,7 @@ class Session {
   std::size_t frames() { return pcm_.take().frames(); }
 
  private:
-  testing::PcmCollector pcm_;
+  test_support::PcmCollector pcm_;
   std::mutex mutex_;
   std::condition_variable done_;
   std::optional<Result<void>> result_;

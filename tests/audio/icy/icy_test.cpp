@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/byte_helpers.h"
+#include "support/byte_helpers.h"
 #include "support/http_server.h"
 
 namespace halcyra::audio::icy {
 namespace {
 
-using testing::bytes_of;
-using testing::MemoryReader;
+using test_support::bytes_of;
+using test_support::MemoryReader;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 using test_support::HttpServer;
@@ -133,7 +133,7 @@ Read read_all(IcyReader<MemoryReader>& reader, std::vector<std::string>& titles,
     auto got = reader.read(buffer);
     EXPECT_TRUE(got) << got.error().full();
     if (!got || *got == 0) break;
-    out.audio += testing::text_of(std::span(buffer).first(*got));
+    out.audio += test_support::text_of(std::span(buffer).first(*got));
   }
   out.titles = titles;
   return out;

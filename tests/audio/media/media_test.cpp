@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/byte_helpers.h"
 #include "audio/media/repeat_filter.h"
 #include "logging/logging.h"
+#include "support/byte_helpers.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/tone_media.h"
@@ -30,7 +30,7 @@ class MemorySource final : public ByteSource {
   Result<std::size_t> read(std::span<std::byte> buffer) override { return reader_.read(buffer); }
 
  private:
-  testing::MemoryReader reader_;
+  test_support::MemoryReader reader_;
 };
 
 struct Decoded {

@@ -19,9 +19,9 @@
 
 #include "assets/assets.h"
 #include "gui/testing/test_window.h"
-#include "images/picture_bytes.h"
-#include "player/player_rig.h"
 #include "support/http_server.h"
+#include "support/picture_bytes.h"
+#include "support/player_rig.h"
 #include "support/scoped_env.h"
 
 namespace halcyra::ui::now_playing {
@@ -69,7 +69,7 @@ struct ViewRig {
   test_support::ScopedEnv data{"XDG_DATA_HOME", (home.path() / "data").string()};
   test_support::ScopedEnv data_dirs{"XDG_DATA_DIRS", (home.path() / "system").string()};
   test_support::ScopedEnv config_dirs{"XDG_CONFIG_DIRS", (home.path() / "etc").string()};
-  player::testing::Rig rig{gui::TestApp::Platform::QtGui};
+  test_support::Rig rig{gui::TestApp::Platform::QtGui};
   HttpServer server;
   std::optional<gui::testing::TestWindow> w;
   std::optional<gui::Entity<NowPlaying>> view;
@@ -215,8 +215,7 @@ TEST_F(NowPlayingView, TheSameTitleAgainChangesNothingAndANewOneDropsTheOldAnswe
 }
 
 TEST_F(NowPlayingView, TheArtworkReplacesTheLogoOnceLoaded) {
-  const auto png =
-      images::fixtures::encode(images::fixtures::filled(64, 64, QColor(0xd02020)), "PNG");
+  const auto png = test_support::encode(test_support::filled(64, 64, QColor(0xd02020)), "PNG");
   server.route("/a/600x600bb.png",
                Reply::ok(std::string(reinterpret_cast<const char*>(png.data()), png.size())));
   server.route("/search", Reply::ok(found_song(server.url("/a/100x100bb.png"))));
@@ -238,8 +237,7 @@ TEST_F(NowPlayingView, TheArtworkReplacesTheLogoOnceLoaded) {
 // Once the artwork has entered (0.45 s), the rest of a title change's entrance repaints
 // the lines and links that still rise, not the window.
 TEST_F(NowPlayingView, OnceTheArtworkHasEnteredATitleChangeRepaintsOnlyTheRisingLines) {
-  const auto png =
-      images::fixtures::encode(images::fixtures::filled(64, 64, QColor(0xd02020)), "PNG");
+  const auto png = test_support::encode(test_support::filled(64, 64, QColor(0xd02020)), "PNG");
   server.route("/a/600x600bb.png",
                Reply::ok(std::string(reinterpret_cast<const char*>(png.data()), png.size())));
   server.route("/search", Reply::ok(found_song(server.url("/a/100x100bb.png"))));

@@ -20,12 +20,12 @@
 #include "gui/testing/test_window.h"
 #include "images/images.h"
 #include "main/keys.h"
-#include "player/player_rig.h"
 #include "settings/settings.h"
 #include "station/sorted.h"
 #include "station/station.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/player_rig.h"
 #include "support/scoped_env.h"
 #include "theme/bundled.h"
 #include "theme/morph.h"
@@ -53,7 +53,7 @@ class RootTest : public ::testing::Test {
     if (prepare) prepare(app.cx().global_mut<settings::Settings>());
     player = player::RadioPlayer::create(
         app.cx(), false,
-        {player::testing::fake_engine(engine), player::testing::recording_bridge(bridge)});
+        {test_support::fake_engine(engine), test_support::recording_bridge(bridge)});
     root = app.cx().new_entity<Root>(
         [&](gui::Context<Root>& cx) { return Root::create(*player, w.window(), cx); });
     w.show(gui::AnyView(*root, app.cx()));
@@ -85,10 +85,8 @@ class RootTest : public ::testing::Test {
   test_support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().string()};
   // Title probes and song lookups are refused at once instead of going out.
   test_support::ScopedEnv proxy{"ALL_PROXY", "http://127.0.0.1:9"};
-  std::shared_ptr<player::testing::EngineLog> engine =
-      std::make_shared<player::testing::EngineLog>();
-  std::shared_ptr<player::testing::BridgeLog> bridge =
-      std::make_shared<player::testing::BridgeLog>();
+  std::shared_ptr<test_support::EngineLog> engine = std::make_shared<test_support::EngineLog>();
+  std::shared_ptr<test_support::BridgeLog> bridge = std::make_shared<test_support::BridgeLog>();
   gui::TestApp app{gui::TestApp::Platform::QtGui};
   gui::testing::TestWindow w{app.cx(), {350, 566}, std::make_shared<assets::Assets>()};
   std::optional<gui::Entity<player::RadioPlayer>> player;

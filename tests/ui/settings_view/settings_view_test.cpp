@@ -15,8 +15,8 @@
 #include "assets/assets.h"
 #include "gui/input/dispatch.h"
 #include "gui/testing/test_window.h"
-#include "player/player_rig.h"
 #include "settings/settings.h"
+#include "support/player_rig.h"
 #include "theme/bundled.h"
 #include "theme/color.h"
 #include "update_check/update_check.h"
@@ -25,7 +25,7 @@ namespace halcyra::ui::settings_view {
 namespace {
 
 struct SettingsViewTest : ::testing::Test {
-  player::testing::Rig rig{gui::TestApp::Platform::QtGui};
+  test_support::Rig rig{gui::TestApp::Platform::QtGui};
   std::optional<gui::testing::TestWindow> w;
   std::optional<gui::Entity<SettingsView>> view;
   std::vector<std::string> dispatched;

@@ -19,10 +19,10 @@
 #include "gui/testing/test_window.h"
 #include "gui/windows/overlay_view.h"
 #include "images/images.h"
-#include "player/player_rig.h"
 #include "settings/settings.h"
 #include "station/sorted.h"
 #include "support/hls_media.h"
+#include "support/player_rig.h"
 #include "support/scoped_env.h"
 #include "ui/station_list/equalizer_overlay.h"
 #include "ui/station_list/row.h"
@@ -84,7 +84,7 @@ class ListFixture : public ::testing::Test {
     if (prepare) prepare(app.cx().global_mut<settings::Settings>());
     if (!player)
       player = player::RadioPlayer::create(app.cx(), false,
-                                           {player::testing::fake_engine(engine), bridge_factory});
+                                           {test_support::fake_engine(engine), bridge_factory});
     auto list = app.cx().new_entity<StationList>([&](gui::Context<StationList>& cx) {
       return StationList::create(*player, scroll, w.window(), cx, prober.prober(), titles);
     });
@@ -142,11 +142,9 @@ class ListFixture : public ::testing::Test {
 
   test_support::TempDir config;
   test_support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().string()};
-  std::shared_ptr<player::testing::EngineLog> engine =
-      std::make_shared<player::testing::EngineLog>();
-  std::shared_ptr<player::testing::BridgeLog> bridge =
-      std::make_shared<player::testing::BridgeLog>();
-  player::BridgeFactory bridge_factory = player::testing::recording_bridge(bridge);
+  std::shared_ptr<test_support::EngineLog> engine = std::make_shared<test_support::EngineLog>();
+  std::shared_ptr<test_support::BridgeLog> bridge = std::make_shared<test_support::BridgeLog>();
+  player::BridgeFactory bridge_factory = test_support::recording_bridge(bridge);
   // Outlive the application, whose background threads may still be probing.
   ScriptedProber prober;
   monitor::TitleCache titles;

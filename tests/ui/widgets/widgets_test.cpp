@@ -15,9 +15,9 @@
 #include "gui/elements/window_input.h"
 #include "http/http.h"
 #include "images/images.h"
-#include "images/picture_bytes.h"
 #include "support/hls_media.h"
 #include "support/http_server.h"
+#include "support/picture_bytes.h"
 #include "support/scoped_env.h"
 #include "ui/widgets/tooltip.h"
 #include "window_fixture.h"
@@ -184,12 +184,12 @@ TEST_F(Widgets, TooltipFadesInOverAHundredFiftyMillisecondsInInvertedColours) {
 struct Logo : Widgets {
   void SetUp() override {
     http::global_init();
-    server.route("/logo.png", test_support::Reply::ok(
-                                  bytes(images::fixtures::filled(64, 64, QColor(0x20c020)))));
+    server.route("/logo.png",
+                 test_support::Reply::ok(bytes(test_support::filled(64, 64, QColor(0x20c020)))));
     server.route("/missing.png", test_support::Reply::status(404));
   }
   static std::string bytes(const QImage& picture) {
-    auto encoded = images::fixtures::encode(picture, "PNG");
+    auto encoded = test_support::encode(picture, "PNG");
     return {reinterpret_cast<const char*>(encoded.data()), encoded.size()};
   }
   // Shows the station's logo box at (10, 10) beside a bare antenna icon at (100, 10).

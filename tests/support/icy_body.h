@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halcyra::audio::testing {
+namespace halcyra::test_support {
 
 inline std::string metadata_block(std::string_view text) {
   const std::size_t blocks = (text.size() + 15) / 16;
@@ -31,4 +31,4 @@ inline std::string icy_body(std::string_view audio, std::size_t interval,
   return out;
 }
 
-}  // namespace halcyra::audio::testing
+}  // namespace halcyra::test_support

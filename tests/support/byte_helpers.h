@@ -12,7 +12,7 @@
 
 #include "error/error.h"
 
-namespace halcyra::audio::testing {
+namespace halcyra::test_support {
 
 inline std::vector<std::byte> bytes_of(std::string_view text) {
   const auto* p = reinterpret_cast<const std::byte*>(text.data());
@@ -48,4 +48,4 @@ class MemoryReader {
   std::optional<Error> error_;
 };
 
-}  // namespace halcyra::audio::testing
+}  // namespace halcyra::test_support

@@ -18,7 +18,7 @@
 #include "support/hls_media.h"
 #include "support/scoped_env.h"
 
-namespace halcyra::player::testing {
+namespace halcyra::test_support {
 
 struct EngineLog {
   std::vector<std::string> plays;  // every url asked for
@@ -33,7 +33,7 @@ struct EngineLog {
   void send(std::uint64_t id, audio::Event event) const { events->send({id, std::move(event)}); }
 };
 
-class FakeEngine final : public PlaybackEngine {
+class FakeEngine final : public player::PlaybackEngine {
  public:
   FakeEngine(std::shared_ptr<EngineLog> log, audio::EventSender events) : log_(std::move(log)) {
     log_->events = std::move(events);
@@ -53,30 +53,30 @@ class FakeEngine final : public PlaybackEngine {
 
 struct BridgeLog {
   std::string instance;
-  std::vector<NowPlayingEntry> updates;
+  std::vector<player::NowPlayingEntry> updates;
   std::vector<float> volumes;
-  BridgeHandlers handlers;
+  player::BridgeHandlers handlers;
 };
 
-class RecordingBridge final : public NowPlayingBridge {
+class RecordingBridge final : public player::NowPlayingBridge {
  public:
   explicit RecordingBridge(std::shared_ptr<BridgeLog> log) : log_(std::move(log)) {}
-  void update(const NowPlayingEntry& entry) override { log_->updates.push_back(entry); }
+  void update(const player::NowPlayingEntry& entry) override { log_->updates.push_back(entry); }
   void show_volume(float volume) override { log_->volumes.push_back(volume); }
 
  private:
   std::shared_ptr<BridgeLog> log_;
 };
 
-inline EngineFactory fake_engine(std::shared_ptr<EngineLog> log) {
-  return [log](audio::EventSender events) -> std::unique_ptr<PlaybackEngine> {
+inline player::EngineFactory fake_engine(std::shared_ptr<EngineLog> log) {
+  return [log](audio::EventSender events) -> std::unique_ptr<player::PlaybackEngine> {
     return std::make_unique<FakeEngine>(log, std::move(events));
   };
 }
 
-inline BridgeFactory recording_bridge(std::shared_ptr<BridgeLog> log) {
+inline player::BridgeFactory recording_bridge(std::shared_ptr<BridgeLog> log) {
   return [log](std::string_view instance,
-               BridgeHandlers handlers) -> std::unique_ptr<NowPlayingBridge> {
+               player::BridgeHandlers handlers) -> std::unique_ptr<player::NowPlayingBridge> {
     log->instance = std::string(instance);
     log->handlers = std::move(handlers);
     return std::make_unique<RecordingBridge>(log);
@@ -94,32 +94,34 @@ struct Rig {
     saved.last_station_url = std::move(last_station);
     saved.volume = 0.7f;
     app.cx().set_global(saved);
-    player = RadioPlayer::create(app.cx(), autoplay, {fake_engine(engine), bridge_factory});
-    observed = app.cx().observe(*player,
-                                [this](gui::Entity<RadioPlayer>, gui::AppContext&) { ++notified; });
-    subscribed = app.cx().subscribe<PlayerEvent>(
-        *player, [this](gui::Entity<RadioPlayer>, const PlayerEvent&, gui::AppContext&) {
-          ++player_events;
-        });
+    player = player::RadioPlayer::create(app.cx(), autoplay, {fake_engine(engine), bridge_factory});
+    observed = app.cx().observe(
+        *player, [this](gui::Entity<player::RadioPlayer>, gui::AppContext&) { ++notified; });
+    subscribed = app.cx().subscribe<player::PlayerEvent>(
+        *player, [this](gui::Entity<player::RadioPlayer>, const player::PlayerEvent&,
+                        gui::AppContext&) { ++player_events; });
     app.run_until_parked();
   }
-  const RadioPlayer& state() { return player->read(app.cx()); }
-  void with_player(const std::function<void(RadioPlayer&, gui::Context<RadioPlayer>&)>& fn) {
+  const player::RadioPlayer& state() { return player->read(app.cx()); }
+  void with_player(
+      const std::function<void(player::RadioPlayer&, gui::Context<player::RadioPlayer>&)>& fn) {
     player->update(app.cx(), fn);
     app.run_until_parked();
   }
   void play(const station::Station& station) {
-    with_player([&](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.play(station, cx); });
+    with_player([&](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) {
+      p.play(station, cx);
+    });
   }
   void stop() {
-    with_player([](RadioPlayer& p, gui::Context<RadioPlayer>& cx) { p.stop(cx); });
+    with_player([](player::RadioPlayer& p, gui::Context<player::RadioPlayer>& cx) { p.stop(cx); });
   }
   void send(std::uint64_t id, audio::Event event) {
     engine->send(id, std::move(event));
     app.run_until_parked();
   }
   // As the display's bridge does: from a thread of its own.
-  void command(MediaCommand command) {
+  void command(player::MediaCommand command) {
     std::thread([&] { bridge->handlers.command(command); }).join();
     app.run_until_parked();
   }
@@ -135,21 +137,22 @@ struct Rig {
     bridge->updates.clear();
     notified = player_events = 0;
   }
-  NowPlayingEntry shown(const station::Station& station, std::string_view title, bool playing) {
+  player::NowPlayingEntry shown(const station::Station& station, std::string_view title,
+                                bool playing) {
     return {std::string(title.empty() ? station.name : title), std::string(station.name), playing};
   }
 
-  test_support::TempDir config;
-  test_support::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().string()};
+  TempDir config;
+  ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().string()};
   std::shared_ptr<EngineLog> engine = std::make_shared<EngineLog>();
   std::shared_ptr<BridgeLog> bridge = std::make_shared<BridgeLog>();
-  BridgeFactory bridge_factory = recording_bridge(bridge);
+  player::BridgeFactory bridge_factory = recording_bridge(bridge);
   gui::TestApp app;
-  std::optional<gui::Entity<RadioPlayer>> player;
+  std::optional<gui::Entity<player::RadioPlayer>> player;
   gui::Subscription observed;
   gui::Subscription subscribed;
   int notified = 0;
   int player_events = 0;
 };
 
-}  // namespace halcyra::player::testing
+}  // namespace halcyra::test_support

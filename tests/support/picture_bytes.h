@@ -1,5 +1,6 @@
 #pragma once
-// Pictures made for tests and encoded in memory.
+// Pictures made for tests and encoded in memory; `text_of` (support/byte_helpers.h) makes
+// them the body of an HTTP reply or a file.
 
 #include <QBuffer>
 #include <QImage>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace halcyra::images::fixtures {
+#include "support/byte_helpers.h"
+
+namespace halcyra::test_support {
 
 // `image` encoded as `format` ("PNG", "JPEG", "GIF", "WEBP", "BMP", "TIFF").
 inline std::vector<std::byte> encode(const QImage& image, const char* format, int quality = -1) {
@@ -21,11 +24,6 @@ inline std::vector<std::byte> encode(const QImage& image, const char* format, in
   image.save(&buffer, format, quality);
   auto* first = reinterpret_cast<const std::byte*>(data.constData());
   return {first, first + data.size()};
-}
-
-// Encoded bytes as the body of an HTTP reply or a file.
-inline std::string text_of(std::span<const std::byte> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // A picture whose every pixel differs from its neighbours, so resampling shows.
@@ -72,4 +70,4 @@ inline std::vector<std::byte> with_marker_after_start(std::vector<std::byte> jpe
   return jpeg;
 }
 
-}  // namespace halcyra::images::fixtures
+}  // namespace halcyra::test_support

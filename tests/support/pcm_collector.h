@@ -8,10 +8,10 @@
 
 #include "audio/decode/pcm_sink.h"
 
-namespace halcyra::audio::testing {
+namespace halcyra::test_support {
 
 struct Collected {
-  std::vector<decode::Chunk> chunks;
+  std::vector<audio::decode::Chunk> chunks;
 
   std::size_t frames() const {
     std::size_t n = 0;
@@ -30,11 +30,11 @@ struct Collected {
 
 class PcmCollector {
  public:
-  explicit PcmCollector(std::chrono::milliseconds no_audio_limit = decode::NO_AUDIO_LIMIT)
-      : PcmCollector(sync::bounded<decode::Chunk>(100'000), no_audio_limit) {}
+  explicit PcmCollector(std::chrono::milliseconds no_audio_limit = audio::decode::NO_AUDIO_LIMIT)
+      : PcmCollector(sync::bounded<audio::decode::Chunk>(100'000), no_audio_limit) {}
 
-  decode::PcmSink& sink() { return sink_; }
-  const decode::StopFlag& stop() const { return stop_; }
+  audio::decode::PcmSink& sink() { return sink_; }
+  const audio::decode::StopFlag& stop() const { return stop_; }
   Collected take() {
     Collected out;
     while (auto chunk = rx_.try_recv()) out.chunks.push_back(std::move(*chunk));
@@ -42,15 +42,16 @@ class PcmCollector {
   }
 
  private:
-  using Pair = std::pair<sync::BoundedSender<decode::Chunk>, sync::BoundedReceiver<decode::Chunk>>;
+  using Pair = std::pair<sync::BoundedSender<audio::decode::Chunk>,
+                         sync::BoundedReceiver<audio::decode::Chunk>>;
   PcmCollector(Pair pair, std::chrono::milliseconds no_audio_limit)
       : rx_(std::move(pair.second)),
         stop_(std::make_shared<std::atomic<bool>>(false)),
         sink_(std::move(pair.first), stop_, no_audio_limit) {}
 
-  sync::BoundedReceiver<decode::Chunk> rx_;
-  decode::StopFlag stop_;
-  decode::PcmSink sink_;
+  sync::BoundedReceiver<audio::decode::Chunk> rx_;
+  audio::decode::StopFlag stop_;
+  audio::decode::PcmSink sink_;
 };
 
-}  // namespace halcyra::audio::testing
+}  // namespace halcyra::test_support
