@@ -117,18 +117,16 @@ BackgroundExecutor::BackgroundExecutor(std::function<void()> job_done)
 
 BackgroundExecutor::~BackgroundExecutor() {
   stop();
-  std::list<Shared::Worker> workers;
+  std::list<Shared::Worker> finished;
   {
     std::unique_lock lock(shared_->mutex);
     shared_->worker_left.wait_for(lock, DROP_WAIT, [this] { return shared_->live == 0; });
-    workers.swap(shared_->workers);
+    shared_->reap_locked(finished);
+    // A worker still in its job keeps its entry, which it marks when the job ends: the
+    // shared state lives on for as long as one of its threads does.
+    for (auto& worker : shared_->workers) worker.thread.detach();
   }
-  for (auto& worker : workers) {
-    if (worker.finished)
-      worker.thread.join();
-    else
-      worker.thread.detach();
-  }
+  for (auto& worker : finished) worker.thread.join();
 }
 
 std::vector<std::deque<BackgroundExecutor::Job>> BackgroundExecutor::Shared::stop_locked() {
