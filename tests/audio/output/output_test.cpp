@@ -276,10 +276,14 @@ TEST(Output, ADeviceStartsOnceASourceIsReadyAndPlaysItFromItsFirstSample) {
   Playback playback;
   auto flags = std::make_shared<ToneFlags>();
   flags->ready = false;
-  auto stopped = std::make_shared<ToneFlags>();  // ready, but its player is stopped
+  // Ready only once its player has stopped: the device may look at the sources at any
+  // moment after an append.
+  auto stopped = std::make_shared<ToneFlags>();
+  stopped->ready = false;
   auto other = playback.device->new_player();
   other->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, stopped));
   other->stop();
+  stopped->ready = true;
   playback.player->append(std::make_unique<Tone>(44'100, std::vector{440.0}, 1.0, flags));
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(flags->pulled) << "the device started before its source was ready";
