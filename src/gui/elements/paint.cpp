@@ -1,6 +1,7 @@
 #include "gui/elements/paint.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -127,12 +128,37 @@ void Painter::blit(QPointF at, const QImage& pixels) {
       device.type() <= QTransform::TxScale && device.m11() == pixels.devicePixelRatio() &&
       device.m22() == pixels.devicePixelRatio() && corner.x() == std::round(corner.x()) &&
       corner.y() == std::round(corner.y());
-  if (whole_pixels) painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter_.drawImage(at, pixels);
+  if (whole_pixels) {
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.drawImage(at, pixels);
+  } else {
+    banded(QRectF(at, pixels.deviceIndependentSize()), [&] { painter_.drawImage(at, pixels); });
+  }
   painter_.restore();
 }
 
-QBrush Painter::brush(const Fill& background, const QRectF& rect) const {
+void in_bands(QPainter& painter, QRect area, const std::function<void()>& draw) {
+  if (area.height() <= BAND_ROWS || painter.deviceTransform().type() > QTransform::TxScale) {
+    draw();
+    return;
+  }
+  const QTransform to_points = painter.deviceTransform().inverted();
+  for (int top = area.top(); top <= area.bottom(); top += BAND_ROWS) {
+    const QRect band(area.left(), top, area.width(), std::min(BAND_ROWS, area.bottom() + 1 - top));
+    painter.save();
+    painter.setClipRect(to_points.mapRect(QRectF(band)), Qt::IntersectClip);
+    draw();
+    painter.restore();
+  }
+}
+
+void Painter::banded(const QRectF& shape, const std::function<void()>& draw) {
+  QRect area = painter_.deviceTransform().mapRect(shape).toAlignedRect();
+  if (const QImage* target = device_image()) area &= device_clip(*target);
+  if (!area.isEmpty()) in_bands(painter_, area, draw);
+}
+
+QBrush fill_brush(const Fill& background, const QRectF& rect) {
   if (!background.gradient) return QBrush(to_qcolor(background.color));
   const LinearGradient& g = *background.gradient;
   // CSS geometry: the gradient line runs through the centre at the angle (0 = upwards) and
@@ -158,10 +184,13 @@ void Painter::quad(const Quad& q) {
   if (clip && !clip->intersects(rect)) return;
   if (composite_large(q, radii)) return;
   if (q.background && !q.background->transparent()) {
-    if (!radii.any_nonzero() || (clip && inside_outline(rect, radii, *clip, pixel)))
-      painter_.fillRect(rect, brush(*q.background, rect));
-    else
-      painter_.fillPath(rounded_rect_path(rect, radii), brush(*q.background, rect));
+    const QBrush brush = fill_brush(*q.background, rect);
+    if (!radii.any_nonzero() || (clip && inside_outline(rect, radii, *clip, pixel))) {
+      banded(rect, [&] { painter_.fillRect(rect, brush); });
+    } else {
+      const QPainterPath shape = rounded_rect_path(rect, radii);
+      banded(rect, [&] { painter_.fillPath(shape, brush); });
+    }
   }
   const Edges<float>& b = q.border;
   if ((b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && !q.border_color.transparent()) {
@@ -173,7 +202,7 @@ void Painter::quad(const Quad& q) {
       ring.addPath(rounded_rect_path(inner, inside));
       ring.setFillRule(Qt::OddEvenFill);
     }
-    painter_.fillPath(ring, to_qcolor(q.border_color));
+    banded(rect, [&] { painter_.fillPath(ring, to_qcolor(q.border_color)); });
   }
 }
 
@@ -350,7 +379,7 @@ void Painter::svg(const AssetSource* assets, std::string_view path, Bounds bound
   const QImage* icon = store_.svg(assets, path, device, color);
   if (!icon) return;
   if (transformation.identity()) {
-    painter_.drawImage(qrect(bounds), *icon);
+    banded(qrect(bounds), [&] { painter_.drawImage(qrect(bounds), *icon); });
     return;
   }
   painter_.save();

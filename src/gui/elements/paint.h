@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -38,9 +39,19 @@ QPainterPath rounded_rect_path(const QRectF& rect, Corners<float> radii);
 // The radii of the inside of a border of `widths` on a box rounded by `outer`.
 Corners<float> inner_radii(Corners<float> outer, Edges<float> widths);
 
+// The brush that fills `rect` with `background`, its gradient laid out as CSS does.
+QBrush fill_brush(const Fill& background, const QRectF& rect);
+
 // Qt's raster engine hands the blending of a shape this many rows high or more to its
 // thread pool, and waits for it; large boxes are drawn from cached coverage instead.
 inline constexpr int POOLED_ROWS = 96;
+// It does so for any blend of that many spans; a band this high gives fewer, antialiased
+// edges and corners included.
+inline constexpr int BAND_ROWS = 16;
+// Runs `draw` (painting with `painter` within `area`, in device pixels) once for each band
+// of BAND_ROWS rows of `area`, with the clip narrowed to it, so that Qt blends it on this
+// thread. Cut at whole rows, each pixel gets what one paint would give it.
+void in_bands(QPainter& painter, QRect area, const std::function<void()>& draw);
 
 class Painter {
  public:
@@ -67,7 +78,8 @@ class Painter {
            Transformation transformation);
 
  private:
-  QBrush brush(const Fill& background, const QRectF& rect) const;
+  // Runs `draw`, which paints within `shape` (in points), in bands where it is large.
+  void banded(const QRectF& shape, const std::function<void()>& draw);
   // The target when it is an image this painter can blend into itself (premultiplied ARGB,
   // at most scaled); else null, and Qt draws.
   QImage* device_image() const;

@@ -190,7 +190,7 @@ const QImage& RenderStore::coverage(const CoverageKey& key) {
         shape.setFillRule(Qt::OddEvenFill);
       }
     }
-    p.fillPath(shape, Qt::white);
+    in_bands(p, mask.rect(), [&] { p.fillPath(shape, Qt::white); });
   }
   return coverages_.emplace(key, std::move(mask)).first->second;
 }
@@ -220,7 +220,8 @@ const QImage& RenderStore::rounded(const RenderImage& image, const RoundedKey& k
     QPainterPath covered;
     covered.addRect(QRectF(
         corner, QSizeF(key.scaled_width * key.stretch_x, key.scaled_height * key.stretch_y)));
-    p.fillPath(shape.intersected(covered), texture);
+    const QPainterPath picture_shape = shape.intersected(covered);
+    in_bands(p, box.rect(), [&] { p.fillPath(picture_shape, texture); });
   }
   return rounded_.emplace(key, std::move(box)).first->second;
 }

@@ -444,9 +444,10 @@ TEST(Paint, BlitGivesTheSmoothPaintersPixels) {
 }
 
 // What a whole-window frame paints large: a rounded picture, a shadowed card with a border,
-// a translucent rounded fill, also clipped and faded. The painter draws them from what it
-// caches, 1:1 on its own thread; Qt's own painting of the same (a texture brush, a scaled
-// mask, a filled path) is the reference.
+// a translucent rounded fill, also clipped and faded, gradients, an opaque box, a large icon.
+// The painter draws them from what it caches, 1:1, or in bands, on its own thread; Qt's own
+// painting of the same (a texture brush, a scaled mask, a filled path, a scaled icon) is
+// the reference.
 struct LargePaint {
   const char* name;
   std::optional<Bounds> clip;
@@ -529,6 +530,14 @@ std::vector<LargePaint> large_paints() {
   Quad card_quad{card, Corners<float>::all(14), solid(card_color), Edges<float>::all(1),
                  border_color};
   Quad fill_quad{fill, Corners<float>::all(16), solid(fill_color), {}, {}};
+  const Fill backdrop =
+      linear_gradient(160, {hsla(0.1f, 0.7f, 0.4f, 1), 0}, {hsla(0.7f, 0.6f, 0.2f, 0.5f), 1});
+  Quad gradient_quad{fill, Corners<float>::all(16), backdrop, {}, {}};
+  Quad gradient_box{{{0, 0}, {350, 566}}, {}, backdrop, {}, {}};
+  Quad opaque_box{{{5.5f, 30.25f}, {300, 400}}, {}, solid(hsla(0.3f, 0.5f, 0.5f, 1)), {}, {}};
+  static const std::shared_ptr<const AssetSource> icons = assets();
+  const Bounds icon{{30.5f, 50.25f}, {250, 250}};
+  const Hsla icon_color = hsla(0.9f, 0.6f, 0.5f, 0.8f);
   return {
       {"rounded picture", std::nullopt, 1,
        [art](Painter& p) { p.image(art, Corners<float>::all(13), *picture, ObjectFit::Cover); },
@@ -556,6 +565,28 @@ std::vector<LargePaint> large_paints() {
       {"clipped and faded fill", Bounds{{0, 100}, {350, 200}}, 0.5f,
        [=](Painter& p) { p.quad(fill_quad); },
        [=](QPainter& p, RenderStore&, float) { rounded_box(p, fill, 16, fill_color, 0, {}); }},
+      {"rounded gradient", std::nullopt, 1, [=](Painter& p) { p.quad(gradient_quad); },
+       [=](QPainter& p, RenderStore&, float) {
+         p.fillPath(rounded_rect_path(rect_of(fill), Corners<float>::all(16)),
+                    fill_brush(backdrop, rect_of(fill)));
+       }},
+      {"window's gradient, clipped and faded", Bounds{{10.5f, 20}, {300, 400.5f}}, 0.7f,
+       [=](Painter& p) { p.quad(gradient_box); },
+       [=](QPainter& p, RenderStore&, float) {
+         p.fillRect(rect_of(gradient_box.bounds),
+                    fill_brush(backdrop, rect_of(gradient_box.bounds)));
+       }},
+      {"opaque box", std::nullopt, 1, [=](Painter& p) { p.quad(opaque_box); },
+       [=](QPainter& p, RenderStore&, float) {
+         p.fillRect(rect_of(opaque_box.bounds), to_qcolor(opaque_box.background->color));
+       }},
+      {"large icon", std::nullopt, 1,
+       [=](Painter& p) { p.svg(icons.get(), "icons/ring.svg", icon, icon_color, {}); },
+       [=](QPainter& p, RenderStore& store, float scale) {
+         const QSize device(int(std::lround(icon.size.width * scale)),
+                            int(std::lround(icon.size.height * scale)));
+         p.drawImage(rect_of(icon), *store.svg(icons.get(), "icons/ring.svg", device, icon_color));
+       }},
   };
 }
 
