@@ -215,19 +215,31 @@ double pooled_cpu_seconds(pid_t pid) {
   return seconds;
 }
 
-// Context switches of all the threads of the process so far, voluntary or not, from
-// /proc/<pid>/task/*/status: about one for each time a thread wakes.
-std::int64_t context_switches(pid_t pid) {
-  std::int64_t switches = 0;
+// Context switches of each thread of the process so far, voluntary or not, from
+// /proc/<pid>/task/*/status: about one for each time the thread wakes.
+std::map<std::string, std::int64_t> context_switches(pid_t pid) {
+  std::map<std::string, std::int64_t> switches;
   std::error_code error;
   for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), error)) {
     std::ifstream in(task.path() / "status");
+    std::int64_t& of_task = switches[task.path().filename().string()];
     for (std::string line; std::getline(in, line);)
       if (line.starts_with("voluntary_ctxt_switches:") ||
           line.starts_with("nonvoluntary_ctxt_switches:"))
-        switches += std::stoll(line.substr(line.find(':') + 1));
+        of_task += std::stoll(line.substr(line.find(':') + 1));
   }
   return switches;
+}
+
+// The wake-ups since `before` of the threads alive now (those that ended meanwhile are not
+// counted).
+std::int64_t wakeups_since(const std::map<std::string, std::int64_t>& before, pid_t pid) {
+  std::int64_t wakeups = 0;
+  for (const auto& [task, switches] : context_switches(pid)) {
+    const auto then = before.find(task);
+    wakeups += switches - (then == before.end() ? 0 : then->second);
+  }
+  return wakeups;
 }
 
 // The peak resident size so far in MB, from VmHWM in /proc/<pid>/status.
@@ -284,11 +296,11 @@ struct CpuRatio {
 CpuRatio measure_cpu(const Child& halcyra, pid_t server, const Child& mpv) {
   const double ours = cpu_seconds(halcyra.pid()), drawn = cpu_seconds(server),
                theirs = cpu_seconds(mpv.pid()), pooled = pooled_cpu_seconds(halcyra.pid());
-  const std::int64_t switches = context_switches(halcyra.pid());
+  const auto switches = context_switches(halcyra.pid());
   std::this_thread::sleep_for(WINDOW);
   return {cpu_seconds(halcyra.pid()) - ours, cpu_seconds(server) - drawn,
           cpu_seconds(mpv.pid()) - theirs, pooled_cpu_seconds(halcyra.pid()) - pooled,
-          static_cast<double>(context_switches(halcyra.pid()) - switches) /
+          static_cast<double>(wakeups_since(switches, halcyra.pid())) /
               static_cast<double>(WINDOW.count())};
 }
 
@@ -430,8 +442,8 @@ int main(int argc, char** argv) {
       "the program in its window (Xvfb) and mpv --no-video --really-quiet, both playing the same "
       "local 96 kbit/s AAC ICY stream over HTTPS at the same time; CPU from /proc/<pid>/stat "
       "over {} s after {} s of warm-up; the ratio counts the program and the X server against "
-      "mpv; wakes: the context switches of all the program's threads "
-      "(/proc/<pid>/task/*/status)\n",
+      "mpv; wakes: the context switches of the program's threads (/proc/<pid>/task/*/status, "
+      "those alive at the end)\n",
       WINDOW.count(), WARM_UP.count());
   auto row = [](std::string_view tab, const CpuRatio& cpu, std::string_view aim) {
     fmt::print(
