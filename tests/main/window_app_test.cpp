@@ -31,6 +31,7 @@
 #include "support/hls_media.h"
 #include "support/http_server.h"
 #include "support/icy_station.h"
+#include "support/local_hosts.h"
 #include "support/private_network.h"
 #include "support/process.h"
 #include "support/x_server.h"
@@ -42,6 +43,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::describe;
 using test_support::Frame;
+using test_support::host_of;
 using test_support::HttpServer;
 using test_support::icy_station;
 using test_support::ProcessResult;
@@ -110,11 +112,6 @@ bool eventually(Check check, std::chrono::milliseconds timeout = 10s) {
     std::this_thread::sleep_for(50ms);
   }
   return true;
-}
-
-std::string host_of(const Request& request) {
-  std::string host = request.header("Host").value_or("");
-  return host.substr(0, host.find(':'));
 }
 
 // An https address's parts.
@@ -190,38 +187,23 @@ class CatalogueHosts {
       }
     }
 
-    std::string names = "127.0.0.1 localhost";
-    std::string certificates;
-    for (const auto& [port, names_here] : hosts) {
-      auto& server = *servers_.emplace_back(std::make_unique<HttpServer>(
-          HttpServer::Options{.tls = HttpServer::Tls::SelfSigned,
-                              .port = port,
-                              .host_names = {names_here.begin(), names_here.end()}}));
-      for (const std::string& path : paths[port]) {
+    hosts_.emplace(hosts);
+    for (const auto& [port, paths_here] : paths) {
+      for (const std::string& path : paths_here) {
         auto normal = routes.contains(path) ? routes[path] : answer(Reply::status(404));
-        server.route(path, [table, normal, adts](const Request& r) {
+        hosts_->server(port).route(path, [table, normal, adts](const Request& r) {
           const std::string key = host_of(r) + r.path();
           if (table->silent.contains(key)) return Reply::no_answer();
           if (table->playing.contains(key)) return icy_station(adts, r);
           return normal(r);
         });
       }
-      for (const std::string& host : names_here) names += " " + host;
-      certificates += server.certificate_pem();
     }
-    test_support::overlay_file("/etc/hosts", names + "\n::1 localhost\n");
-    test_support::overlay_file("/etc/ssl/certs/ca-certificates.crt", certificates);
-    // Any other name fails at once instead of waiting for a name server.
-    test_support::overlay_file("/etc/resolv.conf", "nameserver 127.0.0.1\n");
   }
 
   // The requests made to `host` for `path` (every path when empty), on any port.
   std::vector<Request> requests(std::string_view host, std::string_view path = {}) const {
-    std::vector<Request> out;
-    for (const auto& server : servers_)
-      for (const Request& r : server->requests())
-        if (host_of(r) == host && (path.empty() || r.path() == path)) out.push_back(r);
-    return out;
+    return hosts_->requests(host, path);
   }
 
  private:
@@ -256,7 +238,7 @@ class CatalogueHosts {
     return test_support::read_file(out);
   }
 
-  std::vector<std::unique_ptr<HttpServer>> servers_;
+  std::optional<test_support::LocalHosts> hosts_;
 };
 
 // One running instance of the program, its window found by name and class.
