@@ -42,19 +42,38 @@ bool StationMonitor::is_loading(const station::Station& station) const {
 }
 
 void StationMonitor::fetch_due(gui::Context<StationMonitor>& cx) {
+  stop_hidden_probes();
   const gui::TimePoint now = cx.now();
   for (const station::Station* station : visible) {
     std::string url(station->url);
     take_newer_answer(url, cx);
+    // A probe still running (it ends within its own deadline) is not doubled.
+    if (running_.contains(url)) continue;
+    std::optional<gui::TimePoint> previous;
     if (auto last = last_fetch_.find(url); last != last_fetch_.end()) {
       // A start stamp after now (adopted from the cache) is not due either.
       if (last->second > now || now - last->second < REPROBE_AFTER) continue;
+      previous = last->second;
     }
-    // A probe still running (it ends within its own deadline) is not doubled.
-    if (!cache_->start_probe(url)) continue;
     last_fetch_[url] = now;
+    running_[url].previous_fetch = previous;
     spawn_probe(std::move(url), cx);
   }
+}
+
+void StationMonitor::stop_hidden_probes() {
+  std::unordered_set<std::string_view> shown;
+  for (const station::Station* station : visible) shown.insert(station->url);
+  std::erase_if(running_, [&](auto& probe) {
+    const auto& [url, running] = probe;
+    if (shown.contains(url)) return false;
+    // It never answered: the station is due again as if it had not started.
+    if (running.previous_fetch)
+      last_fetch_[url] = *running.previous_fetch;
+    else
+      last_fetch_.erase(url);
+    return true;
+  });
 }
 
 void StationMonitor::take_newer_answer(const std::string& url, gui::Context<StationMonitor>& cx) {
@@ -68,18 +87,20 @@ void StationMonitor::take_newer_answer(const std::string& url, gui::Context<Stat
 }
 
 void StationMonitor::spawn_probe(std::string url, gui::Context<StationMonitor>& cx) {
-  cx.spawn([url = std::move(url), probe = probe_, cache = cache_](
-               gui::WeakEntity<StationMonitor> self, gui::AppContext cx) -> gui::Task<void> {
-      // Copies: a job still running when the application ends outlives this task.
-      auto job = [probe, url](std::stop_token stop) { return probe(url, stop); };
-      std::optional<std::string> title = co_await cx.background().run(std::move(job), PROBE_LANE);
-      // Written whether or not the monitor still exists: a list built again soon shows it.
-      const gui::TimePoint finished_at = cx.now();
-      cache->insert(url, finished_at, title);
-      self.update(cx, [&](StationMonitor& monitor, gui::Context<StationMonitor>& cx) {
-        monitor.finish_probe(url, std::move(title), finished_at, cx);
+  gui::Task<void> task =
+      cx.spawn([url, probe = probe_, cache = cache_](gui::WeakEntity<StationMonitor> self,
+                                                     gui::AppContext cx) -> gui::Task<void> {
+        // Copies: a job still running when the application ends outlives this task.
+        auto job = [probe, url](std::stop_token stop) { return probe(url, stop); };
+        std::optional<std::string> title = co_await cx.background().run(std::move(job), PROBE_LANE);
+        const gui::TimePoint finished_at = cx.now();
+        cache->insert(url, finished_at, title);
+        self.update(cx, [&](StationMonitor& monitor, gui::Context<StationMonitor>& cx) {
+          monitor.finish_probe(url, std::move(title), finished_at, cx);
+          monitor.running_.erase(url);  // this task's own handle: it ends as it returns
+        });
       });
-    }).detach();
+  running_[url].task = std::move(task);
 }
 
 void StationMonitor::finish_probe(const std::string& url, std::optional<std::string> title,

@@ -2,7 +2,9 @@
 // The station monitor: what the stations on screen are playing right now, without playing
 // them. The station list sets `visible`; every visible station is probed once and again at
 // most every 30 s while it stays in view; rows ask `now_playing` and `is_loading`. Probes
-// run on the background executor; everything else here is main-thread state.
+// run on the background executor, for the rows on screen only: a probe whose station left
+// the view is stopped (a queued one dropped), as are all of them when the monitor goes.
+// Everything else here is main-thread state.
 
 #include <chrono>
 #include <functional>
@@ -27,9 +29,10 @@ using Prober =
 // The program's prober: the HLS title probe for an HLS address, else the ICY one.
 std::optional<std::string> probe_title(const std::string& url, const std::stop_token& stop = {});
 
-// The lane of probes: each ends within its request deadline, so a few workers keep up with
-// a screenful of rows, and probes never delay other background work.
-inline constexpr gui::Lane PROBE_LANE{"probes", 4};
+// The lane of probes, never delaying other background work. Only rows on screen are probed,
+// and the lane has a worker for each row that fits the tallest window (about eleven): a
+// station that never answers holds up no other row on screen.
+inline constexpr gui::Lane PROBE_LANE{"probes", 12};
 
 class StationMonitor {
  public:
@@ -51,8 +54,9 @@ class StationMonitor {
   // True until one probe of the station has finished (whatever it found) or a title is known.
   bool is_loading(const station::Station& station) const;
 
-  // Starts a probe of every visible station not probed within REPROBE_AFTER and not being
-  // probed now. The poll loop calls it every POLL_INTERVAL.
+  // Stops the probes of stations no longer visible, then starts a probe of every visible
+  // station not probed within REPROBE_AFTER and not being probed now. The poll loop calls
+  // it every POLL_INTERVAL.
   void fetch_due(gui::Context<StationMonitor>& cx);
 
   // The stations whose rows are in view; the station list replaces it whole (no notify).
@@ -61,8 +65,16 @@ class StationMonitor {
  private:
   StationMonitor(Prober probe, TitleCache& cache, gui::TimePoint now)
       : probe_(std::move(probe)), cache_(&cache), created_at_(now) {}
+  // A probe under way; dropping its task stops it.
+  struct Running {
+    gui::Task<void> task;
+    // When the station's probe before this one started, if one did.
+    std::optional<gui::TimePoint> previous_fetch;
+  };
+
   void adopt_fresh();
   void take_newer_answer(const std::string& url, gui::Context<StationMonitor>& cx);
+  void stop_hidden_probes();
   void spawn_probe(std::string url, gui::Context<StationMonitor>& cx);
   void finish_probe(const std::string& url, std::optional<std::string> title,
                     gui::TimePoint finished_at, gui::Context<StationMonitor>& cx);
@@ -73,6 +85,7 @@ class StationMonitor {
   std::unordered_map<std::string, std::string> titles_;         // never shrinks
   std::unordered_map<std::string, gui::TimePoint> last_fetch_;  // start of the last probe
   std::unordered_set<std::string> fetched_;                     // one probe has finished
+  std::unordered_map<std::string, Running> running_;
   // When the newest answer this monitor has taken (its own or the cache's) finished.
   std::unordered_map<std::string, gui::TimePoint> answered_at_;
   gui::TimePoint created_at_;

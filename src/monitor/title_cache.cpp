@@ -2,15 +2,9 @@
 
 namespace halcyra::monitor {
 
-bool TitleCache::start_probe(const std::string& url) {
-  std::lock_guard lock(mutex_);
-  return probing_.insert(url).second;
-}
-
 void TitleCache::insert(std::string url, gui::TimePoint probed_at,
                         std::optional<std::string> title) {
   std::lock_guard lock(mutex_);
-  probing_.erase(url);
   entries_.insert_or_assign(std::move(url), Entry{probed_at, std::move(title)});
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,10 +21,7 @@ class TitleCache {
     std::optional<std::string> title;  // what it found
   };
 
-  // Marks a probe of `url` as running; false when one already runs, in this or an earlier
-  // monitor, so that a slow station never has two probes at once.
-  bool start_probe(const std::string& url);
-  // Replaces the entry of `url` and ends its running probe.
+  // Replaces the entry of `url`.
   void insert(std::string url, gui::TimePoint probed_at, std::optional<std::string> title);
 
   // A copy of the entry of `url` when its probe finished after `since`.
@@ -36,7 +32,6 @@ class TitleCache {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
-  std::unordered_set<std::string> probing_;
 };
 
 // The cache of the whole process. Its keys are catalogue URLs, so it needs no bound.

@@ -876,6 +876,61 @@ TEST_P(WindowApp, ALaunchWhileTheLastOneIsEndingOpensAWindow) {
   quit(second);
 }
 
+// Four favourites whose hosts never answer, also the first rows of the whole list below
+// them: the rows on screen beside them, and those scrolled into view later, are probed
+// within a second all the same.
+TEST_P(WindowApp, RowsOnScreenAreProbedWithinASecondWhileTheFavouritesNeverAnswer) {
+  const auto sorted = station::sorted::SORTED.rows();
+  const auto favourites = sorted.first(4);
+  Peers peers;
+  nlohmann::json favourite_urls = nlohmann::json::array();
+  for (const station::Station* s : favourites) {
+    peers.silent.emplace_back(s->url);
+    favourite_urls.push_back(s->url);
+  }
+  const auto below = sorted.subspan(4);
+  for (const station::Station* s : below) peers.playing.emplace_back(s->url);
+  serve(peers);
+  write_settings({{"autoplay", false}, {"favorite_station_urls", favourite_urls}});
+  // The stations below the favourites that were probed.
+  const auto probed_below = [&] {
+    std::set<std::string> probed;
+    for (const station::Station* s : below) {
+      const Address stream = parse_address(s->url);
+      if (!hosts_->requests(stream.host, stream.path).empty()) probed.emplace(s->url);
+    }
+    return probed;
+  };
+  const auto ms_since = [](std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 at)
+        .count();
+  };
+  App app(environment());
+  ASSERT_TRUE(app.wait_for_window()) << app.state();
+
+  app.click(tab_centre(1), TITLE_BAR_MIDDLE);
+  const auto shown = std::chrono::steady_clock::now();
+  // The next row of the list stands under the four twice shown.
+  const std::string next_row(below[0]->url);
+  EXPECT_TRUE(eventually([&] { return probed_below().contains(next_row); }, 1s))
+      << below[0]->name << " not probed " << ms_since(shown) << " ms after the tab opened";
+  for (const station::Station* s : favourites) {
+    const Address stream = parse_address(s->url);
+    EXPECT_FALSE(hosts_->requests(stream.host, stream.path).empty()) << s->name;
+  }
+
+  // A dozen rows further down: all of them new.
+  const std::size_t before = probed_below().size();
+  for (int step = 0; step < 12; ++step) app.click(WINDOW_WIDTH / 2, 300, 5);
+  const auto scrolled = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([&] { return probed_below().size() >= before + 4; }, 1s))
+      << probed_below().size() - before << " new rows probed " << ms_since(scrolled)
+      << " ms after the scroll";
+  save_screenshot(x_->capture(app.area()), desktop_name({GetParam(), 0}) + "-scrolled-probes");
+  quit(app);
+}
+
 // The Overview ignores every argument but "--play": Qt's own options too.
 TEST_P(WindowApp, QtsOwnOptionsAreIgnoredLikeEveryOtherArgument) {
   write_settings({{"autoplay", false}});

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/testing/app/test_app.h"
+#include "support/wait.h"
 
 namespace halcyra::monitor {
 namespace {
@@ -18,7 +22,7 @@ using namespace std::chrono_literals;
 using station::STATIONS;
 
 // Answers probes from a script on the background threads; can hold them until released or
-// told to stop.
+// told to stop, and have some stations never answer (until told to stop).
 class FakeProber {
  public:
   Prober prober() {
@@ -33,6 +37,10 @@ class FakeProber {
     std::lock_guard lock(mutex_);
     held_ = true;
   }
+  void never_answer(std::string_view url) {
+    std::lock_guard lock(mutex_);
+    silent_.emplace(url);
+  }
   void release() {
     std::lock_guard lock(mutex_);
     held_ = false;
@@ -42,6 +50,18 @@ class FakeProber {
   bool wait_for_calls(std::size_t count) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, 5s, [&] { return calls_.size() >= count; });
+  }
+  // Waits until `count` probes of `url` have started.
+  bool wait_for_calls_of(std::string_view url, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] {
+      return static_cast<std::size_t>(std::ranges::count(calls_, url)) >= count;
+    });
+  }
+  // Waits until `count` probes were told to stop.
+  bool wait_for_stops(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return stopped_.size() >= count; });
   }
   std::size_t calls_of(std::string_view url) const {
     std::lock_guard lock(mutex_);
@@ -66,8 +86,9 @@ class FakeProber {
     std::unique_lock lock(mutex_);
     calls_.push_back(url);
     changed_.notify_all();
-    if (!changed_.wait(lock, stop, [&] { return !held_; })) {
+    if (!changed_.wait(lock, stop, [&] { return !held_ && !silent_.contains(url); })) {
       stopped_.push_back(url);
+      changed_.notify_all();
       return std::nullopt;
     }
     auto found = answers_.find(url);
@@ -79,6 +100,7 @@ class FakeProber {
   std::map<std::string, std::optional<std::string>> answers_;
   std::vector<std::string> calls_;
   std::vector<std::string> stopped_;
+  std::set<std::string, std::less<>> silent_;
   bool held_ = false;
 };
 
@@ -153,7 +175,7 @@ TEST_F(StationMonitorTest, AStationIsProbedAgainThirtySecondsAfterItsLastProbeSt
   EXPECT_EQ(prober.calls_of(a.url), 3u);
 }
 
-TEST_F(StationMonitorTest, AStationWhoseProbeStillRunsGetsNoSecondProbe) {
+TEST_F(StationMonitorTest, AProbeStillRunningGetsNoSecondOneAndEndsWithItsMonitor) {
   prober.hold();
   {
     auto monitor = make_monitor();
@@ -165,30 +187,112 @@ TEST_F(StationMonitorTest, AStationWhoseProbeStillRunsGetsNoSecondProbe) {
     app.run_ready();
     EXPECT_EQ(prober.calls_of(a.url), 1u) << "in the monitor that started it";
   }
-  // Nor in a monitor built while it runs.
-  auto monitor = make_monitor();
-  show(monitor, {&a});
-  app.run_ready();
-  app.clock().advance(5s);
-  app.run_ready();
-  EXPECT_EQ(prober.calls_of(a.url), 1u) << "in a later monitor";
+  // Leaving the tab stops it: it would hold a worker that the next list's rows need.
+  ASSERT_TRUE(prober.wait_for_stops(1));
+  EXPECT_EQ(prober.stopped(), std::vector<std::string>{std::string(a.url)});
 
-  EXPECT_TRUE(read(monitor).is_loading(a));
-
-  // Its answer, though started by the monitor that is gone, ends the loading state here and
-  // counts as this monitor's probe: the next one is due 30 s after it finished.
-  prober.answer_with(a.url, "Late Song");
+  prober.answer_with(a.url, "Song");
   prober.release();
+  auto monitor = make_monitor();
+  EXPECT_TRUE(read(monitor).is_loading(a)) << "a stopped probe left an answer";
+  show(monitor, {&a});
   app.run_until_parked();
-  const gui::TimePoint finished = app.clock().now();
-  app.advance(500ms);
-  EXPECT_EQ(prober.calls_of(a.url), 1u);
-  EXPECT_FALSE(read(monitor).is_loading(a));
-  EXPECT_EQ(read(monitor).now_playing(a), "Late Song");
-  app.advance(finished + 30s - app.clock().now() - 1ms);
-  EXPECT_EQ(prober.calls_of(a.url), 1u);
-  app.advance(500ms);
   EXPECT_EQ(prober.calls_of(a.url), 2u);
+  EXPECT_EQ(read(monitor).now_playing(a), "Song");
+}
+
+// Runs what is ready until `done` holds, while probes that never answer keep workers busy
+// (`run_until_parked` would wait for them); false after 5 s.
+bool run_until(gui::TestApp& app, const std::function<bool()>& done) {
+  return test_support::wait_until(
+      [&] {
+        app.run_ready();
+        return done();
+      },
+      5s);
+}
+
+// Stations on screen that never answer keep none of the others on screen waiting.
+TEST_F(StationMonitorTest, RowsOnScreenNeverWaitBehindAStationThatNeverAnswers) {
+  std::unordered_set<const station::Station*> shown;
+  for (std::size_t i = 0; i < 4; ++i) {
+    prober.never_answer(STATIONS[i].url);
+    shown.insert(&STATIONS[i]);
+  }
+  std::vector<const station::Station*> answering;
+  for (std::size_t i = 4; i < 11; ++i) {
+    prober.answer_with(STATIONS[i].url, "Song");
+    answering.push_back(&STATIONS[i]);
+    shown.insert(&STATIONS[i]);
+  }
+  auto monitor = make_monitor();
+  monitor.update(app.cx(),
+                 [&](StationMonitor& m, gui::Context<StationMonitor>&) { m.visible = shown; });
+  // In the first poll pass: the fake clock does not move.
+  EXPECT_TRUE(run_until(app, [&] {
+    return std::ranges::all_of(answering,
+                               [&](auto* s) { return read(monitor).now_playing(*s) == "Song"; });
+  })) << "rows on screen waited";
+}
+
+// Stations that never answer fill the whole lane; when the view moves on, their probes
+// stop, a probe still queued for a row gone never holds a worker, and the rows now on
+// screen get their titles at the next poll.
+TEST_F(StationMonitorTest, RowsOnScreenAreProbedFirstWhateverRunsForRowsGone) {
+  const std::size_t lane = PROBE_LANE.workers;
+  std::unordered_set<const station::Station*> dead;
+  for (std::size_t i = 0; i < lane; ++i) {
+    prober.never_answer(STATIONS[i].url);
+    dead.insert(&STATIONS[i]);
+  }
+  const station::Station& queued = STATIONS[lane];
+  const station::Station& d = STATIONS[lane + 1];
+  const station::Station& e = STATIONS[lane + 2];
+  prober.never_answer(queued.url);
+  prober.answer_with(d.url, "D Song");
+  prober.answer_with(e.url, "E Song");
+  auto monitor = make_monitor();
+  const auto set_visible = [&](std::unordered_set<const station::Station*> stations) {
+    monitor.update(app.cx(), [&](StationMonitor& m, gui::Context<StationMonitor>&) {
+      m.visible = std::move(stations);
+    });
+  };
+  set_visible(dead);
+  app.run_ready();
+  ASSERT_TRUE(prober.wait_for_calls(lane));
+  // One more row in view waits behind them.
+  auto more = dead;
+  more.insert(&queued);
+  set_visible(more);
+  app.clock().advance(StationMonitor::POLL_INTERVAL);
+  app.run_ready();
+  ASSERT_EQ(app.cx().background().busy(), lane + 1);
+
+  // Scrolled on: the next poll pass comes within POLL_INTERVAL.
+  show(monitor, {&d, &e});
+  app.clock().advance(StationMonitor::POLL_INTERVAL);
+  app.run_ready();
+  ASSERT_TRUE(prober.wait_for_stops(lane));
+  app.run_until_parked();
+  EXPECT_EQ(read(monitor).now_playing(d), "D Song");
+  EXPECT_EQ(read(monitor).now_playing(e), "E Song");
+  // Dropped before it began, or (when a worker freed by the others took it first) stopped
+  // as it began.
+  std::vector<std::string> ended_by_stop = prober.stopped();
+  EXPECT_LE(prober.calls_of(queued.url), 1u);
+  EXPECT_EQ(std::erase(ended_by_stop, queued.url), prober.calls_of(queued.url));
+  std::vector<std::string> dead_urls;
+  for (const station::Station* s : dead) dead_urls.emplace_back(s->url);
+  std::ranges::sort(dead_urls);
+  EXPECT_EQ(ended_by_stop, dead_urls);
+
+  // A stopped probe found nothing: back in view, its row is probed at once.
+  const station::Station& back = STATIONS[0];
+  EXPECT_TRUE(read(monitor).is_loading(back));
+  show(monitor, {&back});
+  app.clock().advance(StationMonitor::POLL_INTERVAL);
+  app.run_ready();
+  EXPECT_TRUE(prober.wait_for_calls_of(back.url, 2));
 }
 
 TEST(StationMonitorCache, ANewMonitorAdoptsCachedAnswersYoungerThanFiveSeconds) {
@@ -265,8 +369,8 @@ TEST_F(StationMonitorTest, NotifiesOnTheFirstResultAndOnATitleChangeOnly) {
   EXPECT_FALSE(read(monitor).is_loading(b));
 }
 
-TEST_F(StationMonitorTest, ProbesRunTogetherAndAMonitorDroppedMeanwhileStillFillsTheCache) {
-  prober.answer_with(a.url, "Still Written");
+TEST_F(StationMonitorTest, ProbesRunTogetherAndStopWhenTheirMonitorGoes) {
+  prober.answer_with(a.url, "Never Shown");
   prober.hold();
   {
     auto monitor = make_monitor();
@@ -275,23 +379,13 @@ TEST_F(StationMonitorTest, ProbesRunTogetherAndAMonitorDroppedMeanwhileStillFill
     // All three started in one pass and wait side by side.
     ASSERT_TRUE(prober.wait_for_calls(3));
   }
-  app.run_ready();
-  prober.release();
+  ASSERT_TRUE(prober.wait_for_stops(3));
   app.run_until_parked();
   EXPECT_EQ(notified, 0);
-
-  auto fresh = cache.fresh(app.clock().now(), StationMonitor::CACHE_FRESHNESS);
-  std::ranges::sort(fresh, {}, [](const auto& entry) { return entry.first; });
-  ASSERT_EQ(fresh.size(), 3u);
-  const auto found =
-      std::ranges::find(fresh, std::string(a.url), [](const auto& e) { return e.first; });
-  ASSERT_NE(found, fresh.end());
-  EXPECT_EQ(found->second.title, "Still Written");
-
-  // And a monitor built now shows it at once.
+  // Nothing was found, so nothing is cached as found.
+  EXPECT_TRUE(cache.fresh(app.clock().now(), StationMonitor::CACHE_FRESHNESS).empty());
   auto next = make_monitor();
-  EXPECT_EQ(read(next).now_playing(a), "Still Written");
-  EXPECT_FALSE(read(next).is_loading(c));
+  EXPECT_TRUE(read(next).is_loading(a));
 }
 
 }  // namespace
