@@ -246,6 +246,13 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
   const Idle paused = sit(w, std::chrono::seconds(5), stop);
   rig.play(cx, station);
   const Idle playing = sit(w, std::chrono::seconds(5), stop);
+  // The station names a new song; its entrances have ended well within 2 s.
+  const int frames_before_title = w.driver().frames_drawn();
+  const std::int64_t pixels_before_title = w.driver().pixels_presented();
+  rig.engine->send(rig.engine->last_id, audio::Event::title("Nina Blue - Night Train"));
+  run_loop_for(std::chrono::milliseconds(2000), stop);
+  const int title_frames = w.driver().frames_drawn() - frames_before_title;
+  const std::int64_t title_pixels = w.driver().pixels_presented() - pixels_before_title;
   rig.root->update(
       cx, [](ui::Root& r, gui::Context<ui::Root>& rcx) { r.set_tab(ui::Tab::Stations, rcx); });
   std::optional<MovingLevels> moving(std::in_place, rig);
@@ -286,6 +293,11 @@ void measure(PlatformWindow& w, bench::RootRig& rig, AppContext cx) {
       c.median, c.p95, c.max);
   print_idle("5 s paused on the player tab:", paused);
   print_idle("5 s playing on the player tab:", playing);
+  fmt::print(
+      "a title change on the player tab: {} frames, {:.0f} px presented ({:.1f} whole windows "
+      "of {} px)\n",
+      title_frames, static_cast<double>(title_pixels),
+      static_cast<double>(title_pixels) / (350 * 566), 350 * 566);
   print_idle("5 s playing on the stations tab:", equalizer);
   print_pixels(equalizer, std::chrono::seconds(5), 350 * 566, slots_area);
   print_idle("5 s of still levels there:", still);
