@@ -2,6 +2,7 @@
 // Frame clocks: a window asks its clock for a frame and the clock calls back once, on the
 // main thread, at its next tick. A clock with no request pending wakes nobody.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -30,7 +31,9 @@ class FrameClock {
 };
 
 // Ticks on the boundaries of the refresh interval (1 / `refresh_rate` s) of a steady clock,
-// through one single-shot precise Qt timer armed only while a frame is asked for.
+// through one single-shot precise Qt timer armed only while a frame is asked for. A request
+// that comes just after a boundary with no tick yet (woken by a timer set for it) ticks at
+// once instead of an interval later.
 class TimerFrameClock final : public FrameClock {
  public:
   explicit TimerFrameClock(double refresh_rate);
@@ -42,6 +45,7 @@ class TimerFrameClock final : public FrameClock {
  private:
   std::unique_ptr<QTimer> timer_;
   Duration interval_;
+  std::int64_t ticked_ = -1;  // the boundary of the last tick, counted from the clock's epoch
 };
 
 // Ticks only when a test calls `tick_if_pending`, so that a test counts every frame.

@@ -28,6 +28,14 @@ EqualizerOverlay::Levels levels_of(const player::RadioPlayer& state) {
   return levels_of(state.stream().get());
 }
 
+// The first multiple of the meter's interval (since the clock's epoch) at least `interval`
+// after `now`: at the display's rate of 60 Hz, frame ticks fall on those too, so a change is
+// drawn in the wake-up that sees it.
+gui::TimePoint next_look(gui::TimePoint now, gui::Duration interval) {
+  constexpr gui::Duration METER = EqualizerOverlay::MOVING_INTERVAL;
+  return gui::TimePoint(((now + interval - METER).time_since_epoch() / METER + 1) * METER);
+}
+
 // Notifies the overlay whenever the levels differ from those it showed, looking at them as
 // often as the meter writes them while they move and seldom while they stand still.
 gui::Task<void> watch_levels(gui::Context<EqualizerOverlay>& cx) {
@@ -35,7 +43,7 @@ gui::Task<void> watch_levels(gui::Context<EqualizerOverlay>& cx) {
                      gui::AppContext cx) -> gui::Task<void> {
     gui::Duration interval = EqualizerOverlay::MOVING_INTERVAL;
     for (;;) {
-      co_await cx.timer(interval);
+      co_await cx.timer_at(next_look(cx.now(), interval));
       const bool alive =
           self.update(cx, [&interval](EqualizerOverlay& o, gui::Context<EqualizerOverlay>& ocx) {
             const bool moved = o.shown != levels_of(o.player.read(ocx));
