@@ -42,6 +42,7 @@
 #include "support/hls_media.h"
 #include "support/http_server.h"
 #include "support/icy_station.h"
+#include "support/local_hosts.h"
 #include "support/private_network.h"
 #include "support/process.h"
 #include "support/x_server.h"
@@ -352,9 +353,8 @@ int main(int argc, char** argv) {
     fmt::print("bench_app skipped: {}\n", *refused);
     return 0;
   }
-  HttpServer server({.tls = HttpServer::Tls::SelfSigned,
-                     .port = 443,
-                     .host_names = {std::begin(CATALOGUE_HOSTS), std::end(CATALOGUE_HOSTS)}});
+  const LocalHosts hosts({{443, {std::begin(CATALOGUE_HOSTS), std::end(CATALOGUE_HOSTS)}}});
+  HttpServer& server = hosts.server(443);
   auto adts = std::make_shared<const std::string>(ffmpeg_adts(10));
   // From the title-change case on, the station names a new song every TITLE_PERIOD.
   auto changing_titles = std::make_shared<std::atomic<bool>>(false);
@@ -365,12 +365,6 @@ int main(int argc, char** argv) {
   };
   server.route(STATION_PATH,
                [adts, title](const Request& r) { return icy_station(adts, r, title); });
-  std::string hosts = "127.0.0.1 localhost";
-  for (const char* host : CATALOGUE_HOSTS) hosts += std::string(" ") + host;
-  overlay_file("/etc/hosts", hosts + "\n::1 localhost\n");
-  overlay_file("/etc/ssl/certs/ca-certificates.crt", server.certificate_pem());
-  // Any other name fails at once instead of waiting for a name server.
-  overlay_file("/etc/resolv.conf", "nameserver 127.0.0.1\n");
 
   XServer x;
   DbusSession bus;
