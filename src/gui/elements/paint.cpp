@@ -54,6 +54,12 @@ void composite(QImage& target, const QImage& mask, QPoint at, QRgb color, QRect 
   }
 }
 
+// A shape's offset into its first pixel, to an eighth of a pixel, as glyph caches place glyphs:
+// a box that moves then comes back to a few cached copies instead of needing one each frame.
+float subpixel_phase(qreal offset) {
+  return static_cast<float>(std::round(offset * 8) / 8);
+}
+
 // Whether `area` lies inside `rect` with its rounded corners and at least `margin` away from
 // its outline: a fill of the outline then covers every pixel of `area` whole, and so does
 // a plain rectangle's fill, which is much cheaper for the rasterizer.
@@ -263,8 +269,8 @@ bool Painter::composite_large(const Quad& q, Corners<float> radii) {
 
   RenderStore::CoverageKey key{
       static_cast<float>(transform.m11()),
-      static_cast<float>(shape.left() - pixels.left()),
-      static_cast<float>(shape.top() - pixels.top()),
+      subpixel_phase(shape.left() - pixels.left()),
+      subpixel_phase(shape.top() - pixels.top()),
       q.bounds.size.width,
       q.bounds.size.height,
       {radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left},
@@ -342,8 +348,8 @@ void Painter::image(Bounds bounds, Corners<float> radii, const RenderImage& imag
         image.id(),
         device.width(),
         device.height(),
-        static_cast<float>(box.left() - pixels.left()),
-        static_cast<float>(box.top() - pixels.top()),
+        subpixel_phase(box.left() - pixels.left()),
+        subpixel_phase(box.top() - pixels.top()),
         static_cast<float>(box.width()),
         static_cast<float>(box.height()),
         static_cast<float>(offset.x()),

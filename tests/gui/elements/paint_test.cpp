@@ -606,6 +606,27 @@ QImage paint_large(const LargePaint& c, float scale, bool ours, RenderStore& sto
   return target;
 }
 
+// How far two paints are apart: the largest difference of a channel, and at how many pixels
+// one is more than one level.
+struct Difference {
+  int largest = 0;
+  int beyond_one = 0;
+};
+
+Difference difference(const QImage& ours, const QImage& qts) {
+  Difference d;
+  for (int y = 0; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) {
+      const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+      const int channel =
+          std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      d.largest = std::max(d.largest, channel);
+      d.beyond_one += channel > 1;
+    }
+  return d;
+}
+
 int threads_of_this_process() {
   return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                            std::filesystem::directory_iterator{}));
@@ -618,20 +639,64 @@ TEST(Paint, LargePaintsGiveQtsPixelsWithinAStepAtTheirEdges) {
       RenderStore ours_store, qts_store;
       const QImage ours = paint_large(c, scale, true, ours_store),
                    qts = paint_large(c, scale, false, qts_store);
-      int largest = 0, beyond_one = 0;
-      for (int y = 0; y < ours.height(); ++y)
-        for (int x = 0; x < ours.width(); ++x) {
-          const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
-          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-          largest = std::max(largest, d);
-          beyond_one += d > 1;
-        }
       // Antialiased edges and a shadow put down at the nearest whole pixel differ a little;
       // nothing else does.
-      EXPECT_LE(largest, 40);
-      EXPECT_LE(beyond_one, ours.width() * ours.height() / 200);
+      const Difference d = difference(ours, qts);
+      EXPECT_LE(d.largest, 40);
+      EXPECT_LE(d.beyond_one, ours.width() * ours.height() / 200);
     }
+}
+
+// A large box that moves stands at one of a few phases within its first pixel, so its coverage
+// is rasterised for those and then found again: the same move once more adds nothing to the
+// store, and every position gives Qt's pixels but for a few levels at its edges.
+TEST(Paint, AMovingLargeBoxComesBackToAFewCachedMasks) {
+  const Quad card{{{12.5f, 40}, {300, 300}},
+                  Corners<float>::all(14),
+                  solid(hsla(0, 0, 1, 0.6f)),
+                  Edges<float>::all(1),
+                  hsla(0, 0, 0.5f, 0.3f)};
+  auto at = [&](float dy) {
+    Quad q = card;
+    q.bounds.origin.y += dy;
+    return q;
+  };
+  auto frame = [](const std::function<void(QPainter&, Painter&)>& draw, RenderStore& store) {
+    QImage target(350, 566, QImage::Format_ARGB32_Premultiplied);
+    target.fill(QColor(40, 90, 160));
+    QPainter qpainter(&target);
+    Painter painter(qpainter, store, 1);
+    draw(qpainter, painter);
+    qpainter.end();
+    return target;
+  };
+  RenderStore store, qts_store;
+  auto move = [&] {
+    for (int step = 0; step < 24; ++step) {
+      const Quad q = at(0.37f * static_cast<float>(step));
+      const QImage ours = frame([&](QPainter&, Painter& p) { p.quad(q); }, store);
+      store.end_frame();
+      const QImage qts = frame(
+          [&](QPainter& p, Painter&) {
+            const QRectF rect = rect_of(q.bounds);
+            p.fillPath(rounded_rect_path(rect, Corners<float>::all(14)),
+                       to_qcolor(q.background->color));
+            QPainterPath ring = rounded_rect_path(rect, Corners<float>::all(14));
+            ring.addPath(rounded_rect_path(rect.adjusted(1, 1, -1, -1), Corners<float>::all(13)));
+            ring.setFillRule(Qt::OddEvenFill);
+            p.fillPath(ring, to_qcolor(q.border_color));
+          },
+          qts_store);
+      // An edge stands at most a sixteenth of a pixel from where Qt puts it.
+      EXPECT_LE(difference(ours, qts).largest, 16) << "step " << step;
+    }
+  };
+  move();
+  const std::size_t entries = store.entry_count();
+  // An inside and a ring for each of the phases it stood at.
+  EXPECT_LE(entries, 2u * 9);
+  move();
+  EXPECT_EQ(store.entry_count(), entries);
 }
 
 // Once what they draw from is cached (scaling a picture is Qt's, and pooled), the large
