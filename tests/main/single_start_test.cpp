@@ -155,14 +155,15 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// The log file the process has open, as its descriptor table names it.
-std::optional<std::string> open_log(pid_t pid) {
+// The file in `folder` that the process has open, as its descriptor table names it (a deleted
+// one with " (deleted)" after its name). Descriptors it inherited, such as the test runner's
+// own log, lie elsewhere.
+std::optional<std::string> open_file_in(const fs::path& folder, pid_t pid) {
   std::error_code gone;
   for (const auto& fd :
        fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", gone)) {
-    const std::string target = fs::read_symlink(fd.path(), gone).string();
-    if (target.find("halcyra") != std::string::npos && target.find(".log") != std::string::npos)
-      return target;
+    const fs::path target = fs::read_symlink(fd.path(), gone);
+    if (target.parent_path() == folder) return target.string();
   }
   return std::nullopt;
 }
@@ -194,7 +195,7 @@ TEST(SingleStart, TheRunningProgramsLogSurvivesFurtherLaunchesAndAPlayRun) {
   EXPECT_EQ(played.exit_status, 0) << describe(played);
 
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"halcyra.log"});
-  EXPECT_EQ(open_log(first.pid()), (folder / "halcyra.log").string());
+  EXPECT_EQ(open_file_in(folder, first.pid()), (folder / "halcyra.log").string());
   const std::string log = test_support::read_file(folder / "halcyra.log");
   EXPECT_TRUE(log.starts_with(written)) << log;
   EXPECT_EQ(log.find("raised the running instance"), std::string::npos) << log;

@@ -1,7 +1,6 @@
 #include "support/private_network.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +22,10 @@ std::string mount_table() {
 
 // In a child: a root folder that is no mount point (as a chroot's is), holding the machine's
 // top folders bound in, entered with chroot; then what a test that needs the network does.
+// The child's own mounts are private first, by the same call, so that none shows outside
+// also where the suite itself runs in a chroot.
 int enter_from_a_chroot(const fs::path& root) {
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-    return 10;
+  if (enter_private_network()) return 10;
   for (const char* top : {"bin", "etc", "lib", "lib64", "usr", "proc", "dev", "tmp"}) {
     const fs::path from = fs::path("/") / top;
     if (fs::is_symlink(from)) {
