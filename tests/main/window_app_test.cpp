@@ -915,9 +915,12 @@ TEST_P(WindowApp, RowsOnScreenAreProbedWithinASecondWhileTheFavouritesNeverAnswe
   const std::string next_row(below[0]->url);
   EXPECT_TRUE(eventually([&] { return probed_below().contains(next_row); }, 1s))
       << below[0]->name << " not probed " << ms_since(shown) << " ms after the tab opened";
+  // The favourites' probes started in the same pass and hang from their request on, which
+  // on a loaded machine may reach its host after the next row's.
   for (const station::Station* s : favourites) {
     const Address stream = parse_address(s->url);
-    EXPECT_FALSE(hosts_->requests(stream.host, stream.path).empty()) << s->name;
+    EXPECT_TRUE(eventually([&] { return !hosts_->requests(stream.host, stream.path).empty(); }))
+        << s->name << " was not probed";
   }
 
   // A dozen rows further down: all of them new.
