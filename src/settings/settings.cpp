@@ -126,10 +126,14 @@ Result<void> write_replacing(const fs::path& file, std::string_view bytes) {
 // no earlier copy kept aside is lost.
 fs::path free_kept_name(const fs::path& file) {
   fs::path kept = fs::path(file).replace_extension("invalid.json");
-  std::error_code error;
-  for (int n = 2; fs::symlink_status(kept, error).type() != fs::file_type::not_found; ++n)
+  for (int n = 2;; ++n) {
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(kept, error).type();
+    // A name that cannot be looked at (the folder is a link loop, say) is as good as any:
+    // the move onto it fails like every other would.
+    if (type == fs::file_type::not_found || type == fs::file_type::none) return kept;
     kept = fs::path(file).replace_extension(fmt::format("invalid.{}.json", n));
-  return kept;
+  }
 }
 
 Settings start_over(const fs::path& file, const Error& reason) {

@@ -257,6 +257,15 @@ TEST_F(SettingsFile, ASymbolicLinkLoopIsMovedAsideToo) {
   EXPECT_EQ(logged().size(), 1u);
 }
 
+// Nothing in a folder that cannot be looked into can be kept aside either; the start goes on
+// with the defaults instead of searching for a free name without end.
+TEST_F(SettingsFile, AFolderThatCannotBeLookedIntoGivesTheDefaults) {
+  fs::create_directory_symlink(file.parent_path(), file.parent_path());  // ELOOP below it
+  EXPECT_EQ(Settings::load(), Settings::defaults());
+  ASSERT_EQ(logged().size(), 1u);
+  EXPECT_THAT(logged()[0], HasSubstr("can't read " + file.string()));
+}
+
 TEST_F(SettingsFile, LegacyDirectoryIsMovedBeforeLoading) {
   write_text(config.path() / paths::LEGACY_APP_DIR_NAME / "settings.json", R"({"volume": 0.25})");
   EXPECT_EQ(Settings::load().volume, 0.25f);
