@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -105,6 +106,24 @@ Corners<float> inner_radii(Corners<float> outer, Edges<float> b) {
           less(outer.bottom_right, b.bottom, b.right), less(outer.bottom_left, b.bottom, b.left)};
 }
 
+PictureFill picture_fill(const QRectF& box, Corners<float> radii, const QImage& picture, QPointF at,
+                         QSizeF stretch) {
+  QBrush brush(picture);
+  QTransform placed;
+  placed.translate(at.x(), at.y());
+  placed.scale(stretch.width(), stretch.height());
+  brush.setTransform(placed);
+  QPainterPath shape = rounded_rect_path(box, radii);
+  const QRectF covered(
+      at, QSizeF(picture.width() * stretch.width(), picture.height() * stretch.height()));
+  if (!covered.contains(box)) {
+    QPainterPath kept;
+    kept.addRect(covered);
+    shape = shape.intersected(kept);
+  }
+  return {std::move(shape), std::move(brush)};
+}
+
 Painter::Painter(QPainter& painter, RenderStore& store, float scale)
     : painter_(painter), store_(store), scale_(scale) {
   painter_.setRenderHint(QPainter::Antialiasing);
@@ -189,7 +208,7 @@ void Painter::quad(const Quad& q) {
   const qreal pixel = 1 / scale_;
   if (clip && !clip->intersects(rect)) return;
   if (composite_large(q, radii)) return;
-  if (q.background && !q.background->transparent()) {
+  if (q.filled()) {
     const QBrush brush = fill_brush(*q.background, rect);
     if (!radii.any_nonzero() || (clip && inside_outline(rect, radii, *clip, pixel))) {
       banded(rect, [&] { painter_.fillRect(rect, brush); });
@@ -198,8 +217,8 @@ void Painter::quad(const Quad& q) {
       banded(rect, [&] { painter_.fillPath(shape, brush); });
     }
   }
-  const Edges<float>& b = q.border;
-  if ((b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && !q.border_color.transparent()) {
+  if (q.bordered()) {
+    const Edges<float>& b = q.border;
     QRectF inner = rect.adjusted(b.left, b.top, -b.right, -b.bottom);
     QPainterPath ring = rounded_rect_path(rect, radii);
     if (inner.width() > 0 && inner.height() > 0) {
@@ -252,10 +271,7 @@ bool Painter::composite_large(const Quad& q, Corners<float> radii) {
   QImage* target = device_image();
   if (!target) return false;
   const QTransform& transform = painter_.deviceTransform();
-  const bool filled = q.background && !q.background->transparent();
-  const Edges<float>& b = q.border;
-  const bool bordered =
-      (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && !q.border_color.transparent();
+  const bool filled = q.filled(), bordered = q.bordered();
   if ((filled && q.background->gradient) || (!filled && !bordered)) return false;
   const QRectF shape = transform.mapRect(qrect(q.bounds));
   const QRect clip = device_clip(*target);
@@ -279,8 +295,8 @@ bool Painter::composite_large(const Quad& q, Corners<float> radii) {
     composite(*target, store_.coverage(key), pixels.topLeft(),
               solid_color(to_qcolor(q.background->color)), clip);
   if (bordered) {
-    key.border[0] = b.top, key.border[1] = b.right, key.border[2] = b.bottom,
-    key.border[3] = b.left;
+    const Edges<float>& b = q.border;
+    std::ranges::copy(std::array{b.top, b.right, b.bottom, b.left}, key.border);
     composite(*target, store_.coverage(key), pixels.topLeft(),
               solid_color(to_qcolor(q.border_color)), clip);
   }
@@ -361,20 +377,10 @@ void Painter::image(Bounds bounds, Corners<float> radii, const RenderImage& imag
               int_opacity());
     return;
   }
-  const QImage& scaled = store_.scaled(image, device);
-  QBrush texture(scaled);
-  QTransform t;
-  t.translate(at.x(), at.y());
-  t.scale(drawn.width() / device.width(), drawn.height() / device.height());
-  texture.setTransform(t);
-  QPainterPath shape = rounded_rect_path(qrect(bounds), radii);
-  if (fit == ObjectFit::Contain) {
-    // The texture repeats: keep to the picture itself where it leaves the box uncovered.
-    QPainterPath picture;
-    picture.addRect(QRectF(at, drawn));
-    shape = shape.intersected(picture);
-  }
-  painter_.fillPath(shape, texture);
+  const PictureFill fill =
+      picture_fill(qrect(bounds), radii, store_.scaled(image, device), at,
+                   {drawn.width() / device.width(), drawn.height() / device.height()});
+  painter_.fillPath(fill.shape, fill.brush);
 }
 
 void Painter::svg(const AssetSource* assets, std::string_view path, Bounds bounds, Hsla color,

@@ -23,6 +23,12 @@ struct Quad {
   std::optional<Fill> background;
   Edges<float> border;
   Hsla border_color;
+
+  bool filled() const { return background && !background->transparent(); }
+  bool bordered() const {
+    return (border.top > 0 || border.right > 0 || border.bottom > 0 || border.left > 0) &&
+           !border_color.transparent();
+  }
 };
 
 enum class ObjectFit { Fill, Cover, Contain };
@@ -41,6 +47,16 @@ Corners<float> inner_radii(Corners<float> outer, Edges<float> widths);
 
 // The brush that fills `rect` with `background`, its gradient laid out as CSS does.
 QBrush fill_brush(const Fill& background, const QRectF& rect);
+
+// What fills `box`, rounded by `radii`, with `picture` placed at `at`, each of its pixels
+// `stretch` wide and high. A texture brush repeats, so where the picture leaves the box
+// uncovered the shape keeps to the picture.
+struct PictureFill {
+  QPainterPath shape;
+  QBrush brush;
+};
+PictureFill picture_fill(const QRectF& box, Corners<float> radii, const QImage& picture, QPointF at,
+                         QSizeF stretch);
 
 // Qt's raster engine hands the blending of a shape this many rows high or more to its
 // thread pool, and waits for it; large boxes are drawn from cached coverage instead.

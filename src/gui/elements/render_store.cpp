@@ -207,21 +207,11 @@ const QImage& RenderStore::rounded(const RenderImage& image, const RoundedKey& k
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(Qt::NoPen);
-    const QPointF corner(key.phase_x + key.offset_x, key.phase_y + key.offset_y);
-    QBrush texture(picture);
-    QTransform placed;
-    placed.translate(corner.x(), corner.y());
-    placed.scale(key.stretch_x, key.stretch_y);
-    texture.setTransform(placed);
-    const Corners<float> radii{key.radii[0], key.radii[1], key.radii[2], key.radii[3]};
-    QPainterPath shape =
-        rounded_rect_path(QRectF(key.phase_x, key.phase_y, key.width, key.height), radii);
-    // The texture repeats: keep to the picture itself where it leaves the box uncovered.
-    QPainterPath covered;
-    covered.addRect(QRectF(
-        corner, QSizeF(key.scaled_width * key.stretch_x, key.scaled_height * key.stretch_y)));
-    const QPainterPath picture_shape = shape.intersected(covered);
-    in_bands(p, box.rect(), [&] { p.fillPath(picture_shape, texture); });
+    const PictureFill fill = picture_fill(
+        QRectF(key.phase_x, key.phase_y, key.width, key.height),
+        {key.radii[0], key.radii[1], key.radii[2], key.radii[3]}, picture,
+        {key.phase_x + key.offset_x, key.phase_y + key.offset_y}, {key.stretch_x, key.stretch_y});
+    in_bands(p, box.rect(), [&] { p.fillPath(fill.shape, fill.brush); });
   }
   return rounded_.emplace(key, std::move(box)).first->second;
 }
