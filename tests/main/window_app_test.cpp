@@ -286,6 +286,12 @@ class App {
         shell[l.substr(0, eq)] = std::stoi(l.substr(eq + 1));
     return {shell["X"], shell["Y"]};
   }
+  // Whether the window comes to stand at `place` within 5 s; a failure says where it stands.
+  testing::AssertionResult reaches(std::pair<int, int> place) const {
+    if (eventually([&] { return position() == place; }, 5s)) return testing::AssertionSuccess();
+    const auto [x, y] = position();
+    return testing::AssertionFailure() << "the window stands at " << x << ", " << y;
+  }
   int height() const { return edges().second - edges().first; }
   // Where the X server has the window's top and bottom edges now.
   std::pair<int, int> edges() const {
@@ -570,12 +576,7 @@ TEST_P(WindowApp, AWindowLeftWhereItOpenedKeepsItsSavedPositionOverSixStarts) {
     SCOPED_TRACE("start " + std::to_string(start));
     App app(environment());
     ASSERT_TRUE(app.wait_for_window()) << app.state();
-    EXPECT_TRUE(eventually(
-        [&] {
-          return app.position() == std::pair{300, 100};
-        },
-        5s))
-        << app.position().first << ", " << app.position().second;
+    EXPECT_TRUE(app.reaches({300, 100}));
     // Untouched for two seconds: longer than the position save waits after a move.
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(app.position(), (std::pair{300, 100}));
@@ -589,21 +590,11 @@ TEST_P(WindowApp, ATitleBarDragMovesTheWindowAsFarAsThePointerAndItIsSaved) {
   write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
   App app(environment());
   ASSERT_TRUE(app.wait_for_window()) << app.state();
-  ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+  ASSERT_TRUE(app.reaches({300, 100}));
   app.drag(60, TITLE_BAR_MIDDLE, 40, 0);
-  EXPECT_TRUE(eventually(
-      [&] {
-        return app.position() == std::pair{340, 100};
-      },
-      5s))
-      << app.position().first << ", " << app.position().second;
+  EXPECT_TRUE(app.reaches({340, 100}));
   app.drag(60, TITLE_BAR_MIDDLE, -20, 30);
-  EXPECT_TRUE(eventually(
-      [&] {
-        return app.position() == std::pair{320, 130};
-      },
-      5s))
-      << app.position().first << ", " << app.position().second;
+  EXPECT_TRUE(app.reaches({320, 130}));
   EXPECT_TRUE(eventually([&] {
     auto saved = saved_position();
     return saved && saved->value("x", 0.0) == 320 && saved->value("y", 0.0) == 130;
@@ -622,25 +613,20 @@ TEST_P(WindowApp, AMoveBackToWhereTheWindowOpenedIsSavedAfterAnEarlierSave) {
   {
     App app(environment());
     ASSERT_TRUE(app.wait_for_window()) << app.state();
-    ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+    ASSERT_TRUE(app.reaches({300, 100}));
     app.drag(60, TITLE_BAR_MIDDLE, 40, 0);
-    ASSERT_TRUE(eventually([&] { return app.position() == std::pair{340, 100}; }, 5s));
+    ASSERT_TRUE(app.reaches({340, 100}));
     ASSERT_TRUE(eventually([&] { return saved_at(340, 100); }))
         << test_support::try_read_file(settings_file()).value_or("no settings file");
     app.drag(60, TITLE_BAR_MIDDLE, -40, 0);
-    ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+    ASSERT_TRUE(app.reaches({300, 100}));
     EXPECT_TRUE(eventually([&] { return saved_at(300, 100); }))
         << test_support::try_read_file(settings_file()).value_or("no settings file");
     quit(app);
   }
   App again(environment());
   ASSERT_TRUE(again.wait_for_window()) << again.state();
-  EXPECT_TRUE(eventually(
-      [&] {
-        return again.position() == std::pair{300, 100};
-      },
-      5s))
-      << again.position().first << ", " << again.position().second;
+  EXPECT_TRUE(again.reaches({300, 100}));
   quit(again);
 }
 
@@ -648,7 +634,7 @@ TEST_P(WindowApp, TheRightClickMenuOpensAtThePointer) {
   write_settings({{"autoplay", false}, {"window_position", SAVED_AT_300_100}});
   App app(environment());
   ASSERT_TRUE(app.wait_for_window()) << app.state();
-  ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 100}; }, 5s));
+  ASSERT_TRUE(app.reaches({300, 100}));
   // Once after a move too: the window's idea of its origin must follow it.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -676,7 +662,7 @@ TEST_P(WindowApp, TheRightClickMenuOpensAtThePointer) {
     tool({"xdotool", "key", "Escape"});
     EXPECT_TRUE(eventually([] { return shown_windows().size() == 1; }, 5s)) << "the menu stayed";
     app.drag(60, TITLE_BAR_MIDDLE, 50, 40);
-    EXPECT_TRUE(eventually([&] { return app.position() == std::pair{left + 50, top + 40}; }, 5s));
+    EXPECT_TRUE(app.reaches({left + 50, top + 40}));
   }
   quit(app);
 }
@@ -687,7 +673,7 @@ TEST_P(WindowApp, GrowingAtTheTopOfTheDisplayKeepsTheTitleBarOnIt) {
                   {"window_position", {{"display", nullptr}, {"x", 300.0}, {"y", 0.0}}}});
   App app(environment());
   ASSERT_TRUE(app.wait_for_window()) << app.state();
-  ASSERT_TRUE(eventually([&] { return app.position() == std::pair{300, 0}; }, 5s));
+  ASSERT_TRUE(app.reaches({300, 0}));
   ASSERT_EQ(app.height(), 467);
   // The menu's Window, Aspect Ratio, Golden, by keys.
   app.click(60, TITLE_BAR_MIDDLE, 3);
